@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/content/ContentError.h"
+#include "platform/content/SettingsAsset.h"
+#include "platform/core/Object.h"
+
+namespace platform::content {
+
+// What a field reader may ask of the file being read. Used on loader threads.
+class ParseContext {
+ public:
+  virtual ~ParseContext() = default;
+  ContentLocation location;
+
+  // The settings asset at a resource path (loaded once, shared); throws ContentError.
+  virtual std::shared_ptr<SettingsAsset> LoadSettings(const std::string& resourcePath) = 0;
+  // Records a local id that a field refers to; checked once the whole file is read.
+  virtual void NoteReference(long long localId) = 0;
+  // The mesh or other binary resource at a path, made ready on this thread.
+  virtual std::shared_ptr<const void> LoadResource(const std::string& kind,
+                                                   const std::string& path) = 0;
+
+  [[noreturn]] void Fail(const std::string& what) const { location.Fail(what); }
+};
+
+// Resolves local ids of the file to the objects made from it.
+class Resolver {
+ public:
+  virtual ~Resolver() = default;
+  // The object or component made for a local id (ids were checked when parsing).
+  virtual Object* Resolve(long long localId) const = 0;
+};
+
+}  // namespace platform::content

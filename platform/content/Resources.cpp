@@ -1,0 +1,191 @@
+#include "platform/content/Resources.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/content/Json.h"
+#include "platform/content/TypeRegistry.h"
+
+namespace platform::content {
+namespace {
+
+class ScenePrepared final : public PreparedScene {
+ public:
+  PreparedTree tree;
+};
+
+// Settings assets hold no scene objects; a reference field in one is an error.
+class SettingsParseContext final : public ParseContext {
+ public:
+  explicit SettingsParseContext(Resources& r) : resources_(r) {}
+  std::shared_ptr<SettingsAsset> LoadSettings(const std::string& path) override {
+    try {
+      return resources_.LoadSettings(path);
+    } catch (const ContentError& e) {
+      Fail(e.what());
+    }
+  }
+  std::shared_ptr<const void> LoadResource(const std::string& kind,
+                                           const std::string& path) override {
+    try {
+      return resources_.LoadResource(kind, path);
+    } catch (const ContentError& e) {
+      Fail(e.what());
+    }
+  }
+  void NoteReference(long long) override {
+    Fail("a settings asset cannot reference scene objects");
+  }
+
+ private:
+  Resources& resources_;
+};
+
+class NoObjects final : public Resolver {
+ public:
+  Object* Resolve(long long) const override { return nullptr; }
+};
+
+}  // namespace
+
+Resources::Resources(Engine& engine, std::filesystem::path assetRoot)
+    : engine_(engine), root_(std::move(assetRoot)) {
+  engine_.sceneManager().SetSource(this);
+}
+
+Resources::~Resources() = default;
+
+Resources& Resources::Get() {
+  auto* r = Engine::Current().GetModule<Resources>();
+  if (r == nullptr) throw std::logic_error("the engine has no content resources");
+  return *r;
+}
+
+void Resources::CheckResourcePath(const std::string& path, const std::string& what) {
+  bool ok = !path.empty() && path.front() != '/' && path.find("..") == std::string::npos;
+  for (char c : path)
+    ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' ||
+                c == ' ' || c == '/');
+  if (!ok) throw ContentError(what + " '" + path + "' is not a valid resource path");
+}
+
+std::shared_ptr<SettingsAsset> Resources::LoadSettings(const std::string& resourcePath) {
+  CheckResourcePath(resourcePath, "settings asset");
+  std::lock_guard lock(mutex_);
+  if (auto it = settings_.find(resourcePath); it != settings_.end()) return it->second;
+  const std::string display = "settings/" + resourcePath + ".json";
+  if (!settingsLoading_.insert(resourcePath).second)
+    throw ContentError(display + ": settings assets reference each other in a cycle");
+  struct Done {
+    std::set<std::string>& set;
+    const std::string& key;
+    ~Done() { set.erase(key); }
+  } done{settingsLoading_, resourcePath};
+
+  const auto file = root_ / "settings" / (resourcePath + ".json");
+  if (!std::filesystem::exists(file)) throw ContentError(display + ": no such settings asset");
+  const Json doc = ReadJsonFile(file, display);
+  SettingsParseContext ctx(*this);
+  ctx.location.file = display;
+  if (!doc.is_object()) ctx.Fail("a settings asset must be a JSON object");
+  ExpectOnlyKeys(doc, {"type", "fields"}, ctx.location);
+  if (!doc.contains("type") || !doc["type"].is_string()) ctx.Fail("missing \"type\" text");
+  const auto typeName = doc["type"].get<std::string>();
+  const TypeInfo* type = TypeRegistry::Global().Find(typeName);
+  if (type == nullptr) ctx.Fail("unknown type " + typeName);
+  if (type->kind != TypeKind::Settings) ctx.Fail(typeName + " is not a settings asset type");
+  if (!type->createSettings) ctx.Fail(typeName + " is abstract");
+  ctx.location.component = typeName;
+  auto fields = ParseFields(*type, doc.value("fields", Json::object()), ctx);
+  std::shared_ptr<SettingsAsset> asset = type->createSettings();
+  asset->resourcePath_ = resourcePath;
+  asset->typeName_ = typeName;
+  NoObjects none;
+  void* root = asset.get();
+  for (const auto& [field, apply] : fields)
+    apply(root, none);
+  settings_[resourcePath] = asset;
+  return asset;
+}
+
+std::shared_ptr<const PreparedTree> Resources::LoadTemplate(const std::string& resourcePath) {
+  CheckResourcePath(resourcePath, "template");
+  std::lock_guard lock(mutex_);
+  if (auto it = templates_.find(resourcePath); it != templates_.end()) return it->second;
+  const std::string display = "templates/" + resourcePath + ".json";
+  if (!templatesLoading_.insert(resourcePath).second)
+    throw ContentError(display + ": the template contains itself");
+  struct Done {
+    std::set<std::string>& set;
+    const std::string& key;
+    ~Done() { set.erase(key); }
+  } done{templatesLoading_, resourcePath};
+  const auto file = root_ / "templates" / (resourcePath + ".json");
+  if (!std::filesystem::exists(file)) throw ContentError(display + ": no such template");
+  auto tree = std::make_shared<PreparedTree>(
+      ParseTemplateJson(ReadJsonFile(file, display), display, *this));
+  templates_[resourcePath] = tree;
+  return tree;
+}
+
+bool Resources::TemplateExists(const std::string& resourcePath) const {
+  try {
+    CheckResourcePath(resourcePath, "template");
+  } catch (const ContentError&) {
+    return false;
+  }
+  return std::filesystem::exists(root_ / "templates" / (resourcePath + ".json"));
+}
+
+GameObject& Resources::Instantiate(const std::string& templatePath, Transform* parent) {
+  return Instantiate(*LoadTemplate(templatePath), parent);
+}
+
+GameObject& Resources::Instantiate(const PreparedTree& tree, Transform* parent) {
+  return *BuildTree(engine_, tree, nullptr, parent).front();
+}
+
+void Resources::RegisterResourceLoader(const std::string& kind, std::string folder,
+                                       ResourceLoader loader) {
+  std::lock_guard lock(mutex_);
+  loaders_[kind] = Loader{std::move(folder), std::move(loader)};
+}
+
+std::shared_ptr<const void> Resources::LoadResource(const std::string& kind,
+                                                    const std::string& path) {
+  CheckResourcePath(path, kind);
+  std::lock_guard lock(mutex_);
+  auto key = std::make_pair(kind, path);
+  if (auto it = resources_.find(key); it != resources_.end()) return it->second;
+  auto l = loaders_.find(kind);
+  if (l == loaders_.end()) throw ContentError("no loader for resources of kind '" + kind + "'");
+  const auto file = root_ / l->second.folder / path;
+  if (!std::filesystem::exists(file))
+    throw ContentError(l->second.folder + "/" + path + ": no such " + kind);
+  auto data = l->second.load(file);
+  resources_[key] = data;
+  return data;
+}
+
+void Resources::UnloadUnusedAssets() {
+  std::lock_guard lock(mutex_);
+  std::erase_if(templates_, [](const auto& kv) { return kv.second.use_count() == 1; });
+  std::erase_if(resources_, [](const auto& kv) { return kv.second.use_count() == 1; });
+}
+
+std::unique_ptr<PreparedScene> Resources::Prepare(const std::string& sceneName) {
+  CheckResourcePath(sceneName, "scene");
+  const std::string display = "scenes/" + sceneName + ".json";
+  const auto file = root_ / "scenes" / (sceneName + ".json");
+  if (!std::filesystem::exists(file))
+    throw ContentError("scene '" + sceneName + "' does not exist (no file " +
+                       (root_ / "scenes" / (sceneName + ".json")).string() + ")");
+  auto prepared = std::make_unique<ScenePrepared>();
+  prepared->tree = ParseSceneJson(ReadJsonFile(file, display), display, *this);
+  return prepared;
+}
+
+void Resources::Instantiate(PreparedScene& prepared, Scene& scene) {
+  BuildTree(engine_, static_cast<ScenePrepared&>(prepared).tree, &scene, nullptr);
+}
+
+}  // namespace platform::content

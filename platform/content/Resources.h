@@ -1,0 +1,82 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/content/ObjectTree.h"
+#include "platform/content/SettingsAsset.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneManager.h"
+
+namespace platform::content {
+
+// The content of one asset root (assets/ by default): scenes, templates, settings assets and
+// binary resources, loaded by resource path and cached. It is the engine's scene source.
+// Loading is safe from the scene loader's worker thread; building objects is main-thread only.
+class Resources final : public EngineModule, public SceneSource {
+ public:
+  // Installs itself as the engine's scene source.
+  Resources(Engine& engine, std::filesystem::path assetRoot);
+  ~Resources() override;
+
+  // The resources of the current engine; throws std::logic_error when it has none.
+  static Resources& Get();
+
+  const std::filesystem::path& root() const { return root_; }
+
+  // assets/settings/<path>.json, loaded once; throws ContentError.
+  std::shared_ptr<SettingsAsset> LoadSettings(const std::string& resourcePath);
+  template <class T>
+  std::shared_ptr<T> LoadSettings(const std::string& resourcePath) {
+    auto asset = std::dynamic_pointer_cast<T>(LoadSettings(resourcePath));
+    if (asset == nullptr)
+      throw ContentError("settings/" + resourcePath + ".json: not of the requested type");
+    return asset;
+  }
+
+  // assets/templates/<path>.json, loaded once; throws ContentError.
+  std::shared_ptr<const PreparedTree> LoadTemplate(const std::string& resourcePath);
+  bool TemplateExists(const std::string& resourcePath) const;
+  // A new copy of a template's object tree in the active scene (or under `parent`).
+  GameObject& Instantiate(const std::string& templatePath, Transform* parent = nullptr);
+  GameObject& Instantiate(const PreparedTree& tree, Transform* parent = nullptr);
+
+  // Binary resources by kind ("mesh", ...): a loader per kind turns a file into shared data.
+  using ResourceLoader =
+      std::function<std::shared_ptr<const void>(const std::filesystem::path& file)>;
+  void RegisterResourceLoader(const std::string& kind, std::string folder, ResourceLoader loader);
+  std::shared_ptr<const void> LoadResource(const std::string& kind, const std::string& path);
+
+  // Drops cached templates and resources that nothing else holds.
+  void UnloadUnusedAssets();
+
+  // SceneSource: assets/scenes/<name>.json.
+  std::unique_ptr<PreparedScene> Prepare(const std::string& sceneName) override;
+  void Instantiate(PreparedScene& prepared, Scene& scene) override;
+
+  // Rejects absolute paths, "..", and anything but letters, digits, '_', '-', '.', ' ' and '/'.
+  static void CheckResourcePath(const std::string& resourcePath, const std::string& what);
+
+ private:
+  struct Loader {
+    std::string folder;
+    ResourceLoader load;
+  };
+
+  Engine& engine_;
+  std::filesystem::path root_;
+  mutable std::recursive_mutex mutex_;
+  std::map<std::string, std::shared_ptr<SettingsAsset>> settings_;
+  std::set<std::string> settingsLoading_;
+  std::map<std::string, std::shared_ptr<const PreparedTree>> templates_;
+  std::set<std::string> templatesLoading_;
+  std::map<std::string, Loader> loaders_;
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<const void>> resources_;
+};
+
+}  // namespace platform::content

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// A subscriber list. Subscribers are identified by an owner pointer and, for member functions,
+// the member; Unsubscribe removes by that identity. Raising calls subscribers in subscription
+// order; one added during a delivery is not called in it, one removed during a delivery is not
+// called after its removal. Raising allocates nothing.
+template <class... Args>
+class Event {
+ public:
+  using Callback = std::function<void(Args...)>;
+
+  // A free callback; `owner` is its identity for Unsubscribe (may be any stable address).
+  void Subscribe(const void* owner, Callback callback) {
+    Add(Entry{owner, {}, std::move(callback), true});
+  }
+
+  template <class C, class R, class... P>
+  void Subscribe(C* owner, R (C::*method)(P...)) {
+    Add(Entry{owner, MethodKey(method),
+              [owner, method](Args... args) { (owner->*method)(args...); }, true});
+  }
+
+  template <class C, class R, class... P>
+  void Unsubscribe(C* owner, R (C::*method)(P...)) {
+    Remove(owner, MethodKey(method), true);
+  }
+
+  // Removes the first subscription of `owner` made with a free callback.
+  void Unsubscribe(const void* owner) { Remove(owner, {}, false); }
+
+  // Removes every subscription of `owner`, whatever its callback.
+  void UnsubscribeAll(const void* owner) {
+    for (auto* list : {&entries_, &pending_})
+      for (auto& e : *list)
+        if (e.live && e.owner == owner) e.live = false;
+    Compact();
+  }
+
+  void Raise(Args... args) {
+    const std::size_t count = entries_.size();
+    ++depth_;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!entries_[i].live) continue;
+      entries_[i].callback(args...);
+    }
+    --depth_;
+    Compact();
+  }
+
+  bool HasSubscribers() const {
+    for (const auto* list : {&entries_, &pending_})
+      for (const auto& e : *list)
+        if (e.live) return true;
+    return false;
+  }
+  std::size_t SubscriberCount() const {
+    std::size_t n = 0;
+    for (const auto* list : {&entries_, &pending_})
+      for (const auto& e : *list)
+        n += e.live ? 1 : 0;
+    return n;
+  }
+  void Clear() {
+    for (auto* list : {&entries_, &pending_})
+      for (auto& e : *list)
+        e.live = false;
+    Compact();
+  }
+
+ private:
+  using Key = std::array<unsigned char, 2 * sizeof(void*)>;
+  struct Entry {
+    const void* owner;
+    Key method;
+    Callback callback;
+    bool live;
+    bool isMethod() const { return method != Key{}; }
+  };
+
+  template <class M>
+  static Key MethodKey(M method) {
+    static_assert(sizeof(M) <= sizeof(Key));
+    Key key{};
+    std::memcpy(key.data(), &method, sizeof(M));
+    return key;
+  }
+
+  // While a delivery runs, new subscribers wait in pending_ so entries_ never reallocates
+  // under a running callback.
+  void Add(Entry entry) {
+    if (depth_ > 0)
+      pending_.push_back(std::move(entry));
+    else
+      entries_.push_back(std::move(entry));
+  }
+
+  void Remove(const void* owner, const Key& method, bool isMethod) {
+    for (auto* list : {&entries_, &pending_}) {
+      for (auto& e : *list) {
+        if (e.live && e.owner == owner && e.isMethod() == isMethod && e.method == method) {
+          e.live = false;
+          Compact();
+          return;
+        }
+      }
+    }
+  }
+
+  void Compact() {
+    if (depth_ > 0) return;
+    std::erase_if(entries_, [](const Entry& e) { return !e.live; });
+    for (auto& e : pending_)
+      if (e.live) entries_.push_back(std::move(e));
+    pending_.clear();
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<Entry> pending_;
+  int depth_ = 0;
+};
+
+}  // namespace platform

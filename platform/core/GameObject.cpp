@@ -1,0 +1,52 @@
+#include "platform/core/GameObject.h"
+
+#include <stdexcept>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Transform.h"
+
+namespace platform {
+
+GameObject::GameObject(Engine& engine, std::string name, Scene& scene)
+    : engine_(&engine), name_(std::move(name)), scene_(&scene) {
+  auto transform = std::make_unique<Transform>();
+  transform_ = transform.get();
+  transform->gameObject_ = this;
+  components_.push_back(std::move(transform));
+}
+
+GameObject::~GameObject() = default;
+
+void GameObject::SetLayer(int layer) {
+  if (layer < 0 || layer > 31) throw std::out_of_range("layer must lie in 0..31");
+  layer_ = layer;
+}
+
+bool GameObject::activeInHierarchy() const {
+  if (IsDestroying() || !activeSelf_) return false;
+  for (const Transform* p = transform_->parent(); p != nullptr; p = p->parent())
+    if (!p->gameObject().activeSelf_) return false;
+  return true;
+}
+
+void GameObject::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  engine_->RefreshActivation(*this);
+}
+
+void GameObject::Attach(std::unique_ptr<Component> component) {
+  if (dynamic_cast<Transform*>(component.get()) != nullptr)
+    throw std::logic_error("a GameObject has exactly one Transform");
+  component->gameObject_ = this;
+  Component& ref = *component;
+  components_.push_back(std::move(component));
+  engine_->OnAttached(*this, ref);
+}
+
+GameObject* GameObject::FindWithTag(const std::string& tag) {
+  return Engine::Current().FindWithTag(tag);
+}
+
+}  // namespace platform

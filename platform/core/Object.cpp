@@ -1,0 +1,42 @@
+#include "platform/core/Object.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace platform {
+namespace detail {
+HandleTable& Handles() {
+  static HandleTable table;
+  return table;
+}
+}  // namespace detail
+
+namespace {
+std::int32_t gNextInstanceId = 1;
+}
+
+Object::Object() {
+  if (gNextInstanceId == std::numeric_limits<std::int32_t>::max())
+    throw std::overflow_error("instance ids exhausted");
+  instanceId_ = gNextInstanceId++;
+  auto& table = detail::Handles();
+  if (!table.free.empty()) {
+    slot_ = table.free.back();
+    table.free.pop_back();
+  } else {
+    slot_ = static_cast<std::uint32_t>(table.slots.size());
+    table.slots.emplace_back();
+  }
+  table.slots[slot_].object = this;
+  generation_ = table.slots[slot_].generation;
+}
+
+Object::~Object() {
+  auto& table = detail::Handles();
+  auto& s = table.slots[slot_];
+  s.object = nullptr;
+  ++s.generation;
+  table.free.push_back(slot_);
+}
+
+}  // namespace platform

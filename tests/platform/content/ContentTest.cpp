@@ -1,0 +1,223 @@
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/content/Json.h"
+#include "platform/content/Resources.h"
+#include "platform/content/TypeRegistry.h"
+
+namespace platform::content {
+namespace {
+
+enum class Mood { Calm = 0, Angry = 2 };
+
+struct Tuning : SettingsAsset {
+  float speed = 1.5f;
+  std::vector<int> steps;
+  Mood mood = Mood::Calm;
+  static void Reflect(TypeBuilder<Tuning>& b) {
+    b.Field("speed", &Tuning::speed).Field("steps", &Tuning::steps).Field("mood", &Tuning::mood);
+  }
+};
+
+struct Linked : Component {
+  Ref<GameObject> target;
+  Ref<Linked> peer;
+  std::shared_ptr<Tuning> tuning;
+  std::string label = "default";
+  glm::vec3 offset{0};
+  bool awakeSawPeer = false;
+  void Awake() override { awakeSawPeer = peer.IsSet(); }
+  static void Reflect(TypeBuilder<Linked>& b) {
+    b.Field("target", &Linked::target)
+        .Field("peer", &Linked::peer)
+        .Field("tuning", &Linked::tuning)
+        .Field("label", &Linked::label)
+        .Field("offset", &Linked::offset);
+  }
+};
+
+class Hidden : public Component {
+ public:
+  int visible = 1;
+  static void Reflect(TypeBuilder<Hidden>& b) {
+    b.Field("visible", &Hidden::visible).NonPublic("secret", &Hidden::secret);
+  }
+
+ private:
+  float secret = 2.5f;
+};
+
+void RegisterTestTypes() {
+  auto& r = TypeRegistry::Global();
+  r.RegisterEnum<Mood>("test.Mood", {{"Calm", 0}, {"Angry", 2}});
+  r.Register<Tuning>("test.Tuning");
+  r.Register<Linked>("test.Linked");
+  r.Register<Hidden>("test.Hidden");
+}
+
+class ContentTest : public ::testing::Test {
+ protected:
+  ContentTest() {
+    RegisterTestTypes();
+    root = std::filesystem::temp_directory_path() /
+           ("vantor-content-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root);
+    for (const char* d : {"scenes", "templates", "settings"})
+      std::filesystem::create_directories(root / d);
+    resources = &engine.AddModule<Resources>(engine, root);
+  }
+  ~ContentTest() override { std::filesystem::remove_all(root); }
+
+  void Write(const std::string& relative, const std::string& text) {
+    std::filesystem::create_directories((root / relative).parent_path());
+    std::ofstream(root / relative) << text;
+  }
+  // Loads a scene the way the game does and returns the error it reported, if any.
+  std::string LoadScene(const std::string& name) {
+    std::string error;
+    engine.sceneManager().sceneLoadFailed.Subscribe(
+        this, [&](const std::string&, const std::string& e) { error = e; });
+    engine.sceneManager().LoadSceneAsync(name);
+    engine.RunFrame();
+    engine.sceneManager().sceneLoadFailed.Unsubscribe(this);
+    return error;
+  }
+
+  Engine engine;
+  std::filesystem::path root;
+  Resources* resources;
+};
+
+TEST_F(ContentTest, SceneBuildsObjectsWithFieldsReferencesAndSettings) {
+  Write("settings/Tuning.json",
+        R"({"type": "test.Tuning", "fields": {"speed": 4, "steps": [1, 2], "mood": "Angry"}})");
+  Write("scenes/Level.json", R"({"objects": [
+    {"name": "A", "id": 1, "tag": "Player", "layer": 9,
+     "transform": {"position": [1, 2, 3], "rotation": [0, 90, 0]},
+     "components": [{"type": "test.Linked", "id": 2,
+                     "fields": {"target": 3, "peer": 4, "tuning": "Tuning", "offset": [0, 1, 0]}}],
+     "children": [{"name": "B", "id": 3, "active": false}]},
+    {"name": "C", "components": [{"type": "test.Linked", "id": 4, "fields": {"peer": 2}}]}
+  ]})");
+  ASSERT_EQ(LoadScene("Level"), "");
+  Scene* scene = engine.sceneManager().GetSceneByName("Level");
+  ASSERT_NE(scene, nullptr);
+  auto roots = scene->GetRootGameObjects();
+  ASSERT_EQ(roots.size(), 2u);
+  auto* a = roots[0]->GetComponent<Linked>();
+  auto* c = roots[1]->GetComponent<Linked>();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(roots[0]->tag(), "Player");
+  EXPECT_EQ(roots[0]->layer(), 9);
+  EXPECT_NEAR(roots[0]->transform().position().y, 2.0f, 1e-6f);
+  EXPECT_EQ(a->target.Get(), &roots[0]->transform().GetChild(0).gameObject());
+  EXPECT_FALSE(a->target->activeSelf());
+  EXPECT_EQ(a->peer.Get(), c);
+  EXPECT_EQ(c->peer.Get(), a);
+  EXPECT_TRUE(a->awakeSawPeer) << "references are set before Awake";
+  ASSERT_NE(a->tuning, nullptr);
+  EXPECT_FLOAT_EQ(a->tuning->speed, 4.0f);
+  EXPECT_EQ(a->tuning->steps, (std::vector<int>{1, 2}));
+  EXPECT_EQ(a->tuning->mood, Mood::Angry);
+  EXPECT_EQ(a->label, "default") << "fields not in the file keep their constructor default";
+  EXPECT_EQ(resources->LoadSettings("Tuning").get(), a->tuning.get()) << "settings are shared";
+}
+
+TEST_F(ContentTest, TemplatesInstantiateWithRemappedReferencesAndOverrides) {
+  Write("templates/Units/Pair.json", R"({"name": "Pair", "id": 1,
+    "components": [{"type": "test.Linked", "fields": {"target": 2, "label": "template"}}],
+    "children": [{"name": "Inner", "id": 2}]})");
+  Write("scenes/WithTemplate.json", R"({"objects": [
+    {"template": "Units/Pair", "name": "First", "id": 1,
+     "components": [{"type": "test.Linked", "fields": {"label": "override", "peer": 7}}]},
+    {"name": "Other", "components": [{"type": "test.Linked", "id": 7}]}
+  ]})");
+  ASSERT_EQ(LoadScene("WithTemplate"), "");
+  auto roots = engine.sceneManager().GetSceneByName("WithTemplate")->GetRootGameObjects();
+  auto* first = roots[0]->GetComponent<Linked>();
+  EXPECT_EQ(roots[0]->name(), "First");
+  EXPECT_EQ(first->label, "override");
+  EXPECT_EQ(first->target.Get(), &roots[0]->transform().GetChild(0).gameObject());
+  EXPECT_EQ(first->peer.Get(), roots[1]->GetComponent<Linked>());
+
+  GameObject& a = resources->Instantiate("Units/Pair");
+  GameObject& b = resources->Instantiate("Units/Pair");
+  EXPECT_EQ(a.GetComponent<Linked>()->target.Get(), &a.transform().GetChild(0).gameObject());
+  EXPECT_EQ(b.GetComponent<Linked>()->target.Get(), &b.transform().GetChild(0).gameObject());
+  EXPECT_EQ(a.GetComponent<Linked>()->label, "template");
+}
+
+struct BadCase {
+  const char* name;
+  const char* scene;
+  const char* expected;  // the error must contain this
+};
+
+class ContentErrors : public ContentTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(ContentErrors, NameFileObjectComponentAndField) {
+  Write("settings/Tuning.json", R"({"type": "test.Tuning", "fields": {"speed": "fast"}})");
+  Write("scenes/Bad.json", GetParam().scene);
+  const std::string error = LoadScene("Bad");
+  EXPECT_THAT(error, ::testing::HasSubstr(GetParam().expected));
+  EXPECT_EQ(engine.sceneManager().GetSceneByName("Bad"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ContentErrors,
+    ::testing::Values(
+        BadCase{"UnknownType",
+                R"({"objects": [{"name": "A", "components": [{"type": "no.Such"}]}]})",
+                "scenes/Bad.json: object 'A': component no.Such: unknown type"},
+        BadCase{
+            "UnknownField",
+            R"({"objects": [{"name": "A", "children": [{"name": "B",
+                   "components": [{"type": "test.Linked", "fields": {"lable": "x"}}]}]}]})",
+            "scenes/Bad.json: object 'A/B': component test.Linked: field 'lable': unknown field"},
+        BadCase{"WrongValueType",
+                R"({"objects": [{"name": "A", "components": [{"type": "test.Linked",
+                   "fields": {"offset": [1, 2]}}]}]})",
+                "field 'offset': expected an array of 3 numbers"},
+        BadCase{"DanglingReference",
+                R"({"objects": [{"name": "A", "components": [{"type": "test.Linked",
+                   "fields": {"peer": 99}}]}]})",
+                "field 'peer': no object or component has the local id 99"},
+        BadCase{"BadSettingsAsset",
+                R"({"objects": [{"name": "A", "components": [{"type": "test.Linked",
+                   "fields": {"tuning": "Tuning"}}]}]})",
+                "settings/Tuning.json: component test.Tuning: field 'speed': expected a number"},
+        BadCase{"DuplicateKey", R"({"objects": [{"name": "A", "name": "B"}]})",
+                "scenes/Bad.json: duplicate key \"name\""},
+        BadCase{"Syntax", "{\"objects\": [\n  {\"name\": }]}", "scenes/Bad.json: line 2"},
+        BadCase{"UnknownObjectKey", R"({"objects": [{"name": "A", "colour": 1}]})",
+                "object 'A': unknown key \"colour\""},
+        BadCase{"PathEscape", R"({"objects": [{"template": "../secrets"}]})",
+                "is not a valid resource path"},
+        BadCase{"DuplicateId", R"({"objects": [{"name": "A", "id": 1}, {"name": "B", "id": 1}]})",
+                "local id 1 is used twice"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ContentTest, MissingSceneNamesIt) {
+  EXPECT_THAT(LoadScene("Level_7"), ::testing::HasSubstr("scene 'Level_7' does not exist"));
+}
+
+TEST_F(ContentTest, RegistryCreatesByNameAndListsNonPublicFields) {
+  auto& r = TypeRegistry::Global();
+  EXPECT_EQ(r.CreateComponent("no.Such"), nullptr);
+  auto component = r.CreateComponent("test.Hidden");
+  ASSERT_NE(component, nullptr);
+  const auto values = r.NonPublicFieldValues(*component);
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values[0].first, "secret");
+  EXPECT_FLOAT_EQ(std::any_cast<float>(values[0].second), 2.5f);
+  EXPECT_EQ(r.Find("test.Hidden")->shortName, "Hidden");
+  EXPECT_EQ(r.Find("test.Hidden")->FindField("visible")->visibility, Visibility::Public);
+}
+
+}  // namespace
+}  // namespace platform::content

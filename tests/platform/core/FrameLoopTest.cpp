@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/Engine.h"
+
+namespace platform {
+namespace {
+
+struct StepCounter : Component {
+  int fixed = 0, updates = 0;
+  float lastFixedDelta = 0;
+  void FixedUpdate() override {
+    ++fixed;
+    lastFixedDelta = Time::DeltaTime();
+  }
+  void Update() override { ++updates; }
+};
+
+TEST(FrameLoop, VirtualClockStepsAndFixedSteps) {
+  Engine engine;
+  auto& c = engine.CreateGameObject("A").AddComponent<StepCounter>();
+  engine.RunFrames(60);
+  EXPECT_EQ(Time::FrameCount(), 60);
+  EXPECT_NEAR(Time::GameTime(), 1.0, 1e-9);
+  EXPECT_NEAR(Time::RealtimeSinceStartup(), 1.0, 1e-9);
+  EXPECT_NEAR(Time::DeltaTime(), 1.0 / 60.0, 1e-7);
+  // One second of game time holds 50 fixed steps of 0.02 s; the first falls in frame 2, after
+  // the component started in frame 1.
+  EXPECT_EQ(c.fixed, 50);
+  EXPECT_FLOAT_EQ(c.lastFixedDelta, 0.02f);
+  EXPECT_EQ(c.updates, 60);
+}
+
+TEST(FrameLoop, TimeScaleScalesFrameAndFixedStepsButNotRealTime) {
+  Engine engine;
+  auto& c = engine.CreateGameObject("A").AddComponent<StepCounter>();
+  engine.RunFrame();
+  const int before = c.fixed;
+  Time::SetTimeScale(0.0f);
+  engine.RunFrames(120);
+  EXPECT_EQ(c.fixed, before);
+  EXPECT_FLOAT_EQ(Time::DeltaTime(), 0.0f);
+  EXPECT_NEAR(Time::RealtimeSinceStartup(), 121.0 / 60.0, 1e-9);
+  Time::SetTimeScale(0.5f);
+  engine.RunFrame();
+  EXPECT_NEAR(Time::DeltaTime(), 0.5 / 60.0, 1e-7);
+}
+
+TEST(FrameLoop, RealStepIsCappedAtAThirdOfASecond) {
+  struct Jumpy : Clock {
+    double t = 0;
+    double BeginFrame() override { return t += 2.0; }
+    double Now() const override { return t; }
+    bool IsVirtual() const override { return true; }
+  };
+  Engine engine(std::make_unique<Jumpy>());
+  engine.RunFrame();
+  EXPECT_FLOAT_EQ(Time::DeltaTime(), 1.0f / 3.0f);
+  EXPECT_NEAR(Time::RealtimeSinceStartup(), 2.0, 1e-9);
+}
+
+}  // namespace
+}  // namespace platform
