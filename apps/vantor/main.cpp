@@ -1,0 +1,59 @@
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "apps/vantor/GameApp.h"
+#include "platform/app/Application.h"
+
+#ifndef VANTOR_DEFAULT_CONTENT
+#define VANTOR_DEFAULT_CONTENT "assets"
+#endif
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Vantor: ride the track, stack rockets, break what stands in the way."};
+  cli.set_version_flag("--version", platform::Application::Version());
+  vantor::app::RunOptions run;
+  run.contentRoot = VANTOR_DEFAULT_CONTENT;
+  double seconds = 0;
+  long long frames = 0;
+  std::string dataDir, trace;
+  cli.add_flag("--headless", run.headless, "Run without a window, on the virtual clock");
+  auto* secondsOpt = cli.add_option("--seconds", seconds, "Stop after this much game time")
+                         ->check(CLI::NonNegativeNumber);
+  auto* framesOpt = cli.add_option("--frames", frames, "Stop after this many frames")
+                        ->check(CLI::NonNegativeNumber);
+  cli.add_option("--content", run.contentRoot, "Content root (scenes/, templates/, settings/)")
+      ->check(CLI::ExistingDirectory);
+  auto* dataOpt = cli.add_option("--data-dir", dataDir, "Directory of the save file");
+  auto* traceOpt = cli.add_option("--trace", trace, "Write a JSON-lines trace of the run here");
+  cli.add_flag("--start-level", run.startLevel, "Press start once the first level is ready");
+  cli.add_flag("--advance", run.advance,
+               "After each result, go on to the next level (or restart a failed one)");
+
+  auto* save = cli.add_subcommand("save", "Inspect the save file");
+  auto* dump = save->add_subcommand("dump", "Print the save map as JSON");
+  std::string dumpFile;
+  auto* dumpFileOpt =
+      dump->add_option("FILE", dumpFile, "Save file (default: the data directory's)");
+  dump->add_option("--data-dir", dataDir, "Directory of the save file");
+  save->require_subcommand(1);
+
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e);
+  }
+  std::optional<std::filesystem::path> data;
+  if (!dataDir.empty()) data = dataDir;
+  if (*dump) {
+    std::optional<std::filesystem::path> file;
+    if (*dumpFileOpt) file = dumpFile;
+    return vantor::app::DumpSave(file, data);
+  }
+  if (*secondsOpt) run.seconds = seconds;
+  if (*framesOpt) run.frames = frames;
+  if (*dataOpt) run.dataDir = data;
+  if (*traceOpt) run.tracePath = trace;
+  if (!run.headless && !run.seconds && !run.frames) run.seconds = 60.0;
+  return vantor::app::RunGame(run);
+}

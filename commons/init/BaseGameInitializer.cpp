@@ -1,0 +1,85 @@
+#include "commons/init/BaseGameInitializer.h"
+
+#include "commons/init/Errors.h"
+#include "commons/levels/LevelSystem.h"
+#include "commons/levels/LevelSystemParameters.h"
+#include "commons/shop/CurrencySystem.h"
+
+namespace tarvo::Commons::Init {
+namespace {
+
+bool NullOrBlank(const std::string& s) {
+  return s.find_first_not_of(" \t\r\n\f\v") == std::string::npos;
+}
+
+// Aliases a settings asset as its system-parameters view, sharing ownership.
+template <class T>
+std::shared_ptr<ISystemParameters> AsParameters(const std::shared_ptr<T>& asset) {
+  return std::shared_ptr<ISystemParameters>(asset, asset.get());
+}
+
+}  // namespace
+
+BaseGameInitializer::BaseGameInitializer() = default;
+BaseGameInitializer::~BaseGameInitializer() = default;
+
+void BaseGameInitializer::Reflect(platform::content::TypeBuilder<BaseGameInitializer>& b) {
+  b.Field("levelSystemParameters", &BaseGameInitializer::levelSystemParameters)
+      .Field("currencySystemParameters", &BaseGameInitializer::currencySystemParameters);
+}
+
+void BaseGameInitializer::CheckCommonParametersValidity() const {
+  const auto& level = *levelSystemParameters;
+  if (NullOrBlank(level.LevelTypeName()))
+    throw ArgumentNullError("LevelSystemParameters.LevelTypeName", "Parameter null or empty");
+  if (NullOrBlank(level.LevelWorldTypeName()))
+    throw ArgumentNullError("LevelSystemParameters.LevelWorldTypeName", "Parameter null or empty");
+  if (level.LevelSuccessSignalDelay() < 0)
+    throw ArgumentOutOfRangeError("LevelSystemParameters.LevelSuccessSignalDelay",
+                                  "Value less than 0");
+  if (level.LevelFailureSignalDelay() < 0)
+    throw ArgumentOutOfRangeError("LevelSystemParameters.LevelFailureSignalDelay",
+                                  "Value less than 0");
+  if (dynamic_cast<const Levels::ILevelWorldParameters*>(level.LevelWorldParameters().get()) ==
+      nullptr)
+    throw ArgumentError("LevelSystemParameters.LevelWorldParameters",
+                        "World parameters class must implement ILevelWorldParameters");
+  if (currencySystemParameters->StartingSoftCurrencyAmount() < 0)
+    throw ArgumentOutOfRangeError("CurrencySystemParameters.StartingSoftCurrencyAmount",
+                                  "Value less than 0");
+}
+
+SystemParameterTable BaseGameInitializer::SetupGameParameters() {
+  SystemParameterTable table;
+  table[CommonSystemArgs::LevelSystemParameters] = AsParameters(levelSystemParameters);
+  table[CommonSystemArgs::CurrencySystemParameters] = AsParameters(currencySystemParameters);
+  AddGameSpecificParameters(table);
+  return table;
+}
+
+ISystemParameters* Lookup(const SystemParameterTable& table, std::int32_t key) {
+  auto it = table.find(key);
+  if (it == table.end())
+    throw KeyNotFoundError("The given key '" + std::to_string(key) +
+                           "' was not present in the system parameter table.");
+  return it->second.get();
+}
+
+std::unique_ptr<Levels::LevelSystem> BaseGameSystems::levelSystem_;
+std::unique_ptr<Shop::CurrencySystem> BaseGameSystems::currencySystem_;
+
+BaseGameSystems::~BaseGameSystems() = default;
+
+void BaseGameSystems::Initialize(const SystemParameterTable& table) {
+  levelSystem_ =
+      Levels::LevelSystem::Create(Lookup(table, CommonSystemArgs::LevelSystemParameters));
+  currencySystem_ =
+      Shop::CurrencySystem::Create(Lookup(table, CommonSystemArgs::CurrencySystemParameters));
+}
+
+void BaseGameSystems::ResetAll() {
+  levelSystem_.reset();
+  currencySystem_.reset();
+}
+
+}  // namespace tarvo::Commons::Init

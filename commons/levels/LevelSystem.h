@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "commons/init/ISystemParameters.h"
+#include "commons/levels/ILevel.h"
+#include "commons/levels/LevelSystemParameters.h"
+
+namespace tarvo::Commons::Levels {
+
+// Owns the current level: turns the saved level index into a level, starts it, and after a
+// level is destroyed sets up the next one (or the same one again).
+class LevelSystem final {
+ public:
+  // The parameters must be LevelSystemParameters (else InvalidCastError).
+  static std::unique_ptr<LevelSystem> Create(Init::ISystemParameters* parameters);
+  ~LevelSystem();
+
+  void Initialize(float successDelay, float failureDelay, const std::string& levelTypeName,
+                  const std::string& levelWorldTypeName,
+                  std::shared_ptr<platform::content::SettingsAsset> worldParameters);
+
+  void SetupLevel(bool startLevelAutomatically);
+  void StartLevel();
+  void RestartLevel(bool startLevelAutomatically);
+  void StartNextLevel(bool startLevelAutomatically);
+  void ClearLevel() { ClearLevel(false, false); }
+  void ClearLevel(bool preserveLevelData, bool setupNewLevelImmediately);
+  void RequestRevive() {}
+  void RequestSkip() {}
+
+  template <class T>
+  bool TryGetLevelProperty(const std::string& propertyKey, T& value) {
+    return level_->TryGetLevelProperty(propertyKey, value);
+  }
+
+  // The saved level index (key 10000), read with default 0.
+  int LevelIndex() const;
+  ILevel* CurrentLevel() const { return level_; }
+
+ private:
+  LevelSystem() = default;
+  void LevelResulted(int levelIndex, bool success);
+  void LevelDestroyed(int levelIndex);
+  void IncrementLevelIndex();
+
+  float levelSuccessSignalDelay_ = 0.0f;
+  float levelFailureSignalDelay_ = 0.0f;
+  const platform::content::TypeInfo* levelType_ = nullptr;
+  const platform::content::TypeInfo* levelWorldType_ = nullptr;
+  std::shared_ptr<platform::content::SettingsAsset> worldParametersAsset_;
+  ILevelWorldParameters* worldParameters_ = nullptr;
+  bool setupNewLevelAfterLevelDestruction_ = false;
+  bool startLevelAutomaticallyAfterLevelSetup_ = false;
+  bool subscribed_ = false;
+  std::unique_ptr<platform::content::Reflected> levelObject_;
+  std::unique_ptr<platform::content::Reflected> retiredLevelObject_;
+  ILevel* level_ = nullptr;
+};
+
+}  // namespace tarvo::Commons::Levels

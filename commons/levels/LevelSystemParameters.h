@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "commons/init/ISystemParameters.h"
+#include "platform/content/TypeBuilder.h"
+
+namespace tarvo::Commons::Levels {
+
+class LevelSystemParameters : public platform::content::SettingsAsset,
+                              public Init::ISystemParameters {
+ public:
+  float LevelSuccessSignalDelay() const { return levelSuccessSignalDelay; }
+  float LevelFailureSignalDelay() const { return levelFailureSignalDelay; }
+  const std::string& LevelTypeName() const { return levelTypeName; }
+  const std::string& LevelWorldTypeName() const { return levelWorldTypeName; }
+  // Any settings asset; it must implement ILevelWorldParameters to be usable.
+  const std::shared_ptr<platform::content::SettingsAsset>& LevelWorldParameters() const {
+    return levelWorldParameters;
+  }
+
+  static void Reflect(platform::content::TypeBuilder<LevelSystemParameters>& b) {
+    b.Field("levelSuccessSignalDelay", &LevelSystemParameters::levelSuccessSignalDelay)
+        .Field("levelFailureSignalDelay", &LevelSystemParameters::levelFailureSignalDelay)
+        .Field("levelTypeName", &LevelSystemParameters::levelTypeName)
+        .Field("levelWorldTypeName", &LevelSystemParameters::levelWorldTypeName)
+        .Field("levelWorldParameters", &LevelSystemParameters::levelWorldParameters);
+  }
+
+  float levelSuccessSignalDelay = 0.0f;
+  float levelFailureSignalDelay = 0.0f;
+  std::string levelTypeName = "tarvo.Commons.Levels.Level";
+  std::string levelWorldTypeName = "tarvo.Commons.Levels.PerSceneLevelWorld";
+  std::shared_ptr<platform::content::SettingsAsset> levelWorldParameters;
+};
+
+}  // namespace tarvo::Commons::Levels

@@ -1,0 +1,120 @@
+#include "commons/levels/PerSceneLevelWorld.h"
+
+#include <algorithm>
+
+#include "commons/levels/Level.h"
+#include "commons/levels/LevelEvents.h"
+#include "commons/levels/LevelProperties.h"
+#include "commons/levels/LevelSystemParameters.h"
+#include "commons/levels/NoopLevel.h"
+#include "platform/content/Resources.h"
+#include "platform/core/Engine.h"
+
+namespace tarvo::Commons::Levels {
+
+void PerSceneLevelWorldParameters::NoScene(int level, const std::string& why) {
+  throw std::out_of_range("no scene for level index " + std::to_string(level) + ": " + why);
+}
+
+void PerSceneLevelWorldParametersWithScatteredTutorials::Initialize() {
+  nonTutorialSceneNames_.clear();
+  for (const auto& name : scenes->names)
+    if (!IsTutorialScene(name)) nonTutorialSceneNames_.push_back(name);
+}
+
+bool PerSceneLevelWorldParametersWithScatteredTutorials::IsTutorialScene(
+    const std::string& sceneName) const {
+  return std::find(tutorialSceneNames.begin(), tutorialSceneNames.end(), sceneName) !=
+         tutorialSceneNames.end();
+}
+
+std::string PerSceneLevelWorldParametersWithScatteredTutorials::GetSceneName(int level) {
+  const int n = static_cast<int>(scenes->names.size());
+  if (level >= 0 && level < n) return scenes->names[static_cast<std::size_t>(level)];
+  const int m = static_cast<int>(nonTutorialSceneNames_.size());
+  if (level < 0 || m == 0) NoScene(level, "the list has no non-tutorial scene to repeat");
+  return nonTutorialSceneNames_[static_cast<std::size_t>((level - n) % m)];
+}
+
+std::string PerSceneLevelWorldParametersWithTutorialStart::GetSceneName(int level) {
+  const int n = static_cast<int>(scenes->names.size());
+  const int t = tutorialScenesCount;
+  if (level >= 0 && level < t && level < n) return scenes->names[static_cast<std::size_t>(level)];
+  if (level < 0 || n - t <= 0 || t < 0)
+    NoScene(level, "the list needs more scenes than its tutorial count");
+  return scenes->names[static_cast<std::size_t>(t + (level - t) % (n - t))];
+}
+
+PerSceneLevelWorld::PerSceneLevelWorld()
+    : sceneManager_(&platform::Engine::Current().sceneManager()) {
+  sceneManager_->sceneLoaded.Subscribe(this, &PerSceneLevelWorld::SceneLoaded);
+  sceneManager_->sceneUnloaded.Subscribe(this, &PerSceneLevelWorld::SceneUnloaded);
+}
+
+PerSceneLevelWorld::~PerSceneLevelWorld() {
+  Unsubscribe();
+}
+
+void PerSceneLevelWorld::Unsubscribe() {
+  if (sceneManager_ == nullptr) return;
+  sceneManager_->sceneLoaded.Unsubscribe(this, &PerSceneLevelWorld::SceneLoaded);
+  sceneManager_->sceneUnloaded.Unsubscribe(this, &PerSceneLevelWorld::SceneUnloaded);
+  sceneManager_ = nullptr;
+}
+
+void PerSceneLevelWorld::CreateWorld(int level, ILevelWorldParameters* worldParameters) {
+  level_ = level;
+  auto* parameters = dynamic_cast<PerSceneLevelWorldParameters*>(worldParameters);
+  if (parameters == nullptr)
+    throw InvalidCastError("PerSceneLevelWorld needs PerSceneLevelWorldParameters");
+  loadedSceneName_ = parameters->GetSceneName(level);
+  platform::Engine::Current().sceneManager().LoadSceneAsync(loadedSceneName_,
+                                                            platform::LoadSceneMode::Additive);
+}
+
+void PerSceneLevelWorld::DestroyWorld(bool /*preserveLevelData*/) {
+  LevelEvents::TriggerLevelDestroying(level_);
+  platform::Engine::Current().sceneManager().UnloadSceneAsync(loadedSceneName_);
+}
+
+void PerSceneLevelWorld::SceneLoaded(platform::Scene& scene, platform::LoadSceneMode) {
+  if (scene.name() != loadedSceneName_) return;
+  GatherLevelProperties();
+  LevelEvents::TriggerLevelCreated(level_);
+}
+
+void PerSceneLevelWorld::GatherLevelProperties() {
+  auto* properties = platform::Engine::Current().FindObjectOfType<Levels::LevelProperties>();
+  if (properties == nullptr) return;
+  LevelPropertyMap map;
+  for (auto& [name, value] :
+       platform::content::TypeRegistry::Global().NonPublicFieldValues(*properties))
+    map[name] = std::move(value);
+  levelProperties_ = std::move(map);
+}
+
+void PerSceneLevelWorld::SceneUnloaded(platform::Scene& scene) {
+  if (scene.name() != loadedSceneName_) return;
+  Unsubscribe();
+  if (auto* resources = platform::Engine::Current().GetModule<platform::content::Resources>())
+    resources->UnloadUnusedAssets();
+  const int level = level_;
+  LevelEvents::TriggerLevelDestroyed(level);
+}
+
+void RegisterLevelTypes() {
+  auto& r = platform::content::TypeRegistry::Global();
+  r.Register<LevelSystemParameters>("tarvo.Commons.Levels.LevelSystemParameters");
+  r.Register<LevelScenes>("tarvo.Commons.Levels.LevelScenes");
+  r.Register<PerSceneLevelWorldParameters>("tarvo.Commons.Levels.PerSceneLevelWorldParameters");
+  r.Register<PerSceneLevelWorldParametersWithScatteredTutorials>(
+      "tarvo.Commons.Levels.PerSceneLevelWorldParametersWithScatteredTutorials");
+  r.Register<PerSceneLevelWorldParametersWithTutorialStart>(
+      "tarvo.Commons.Levels.PerSceneLevelWorldParametersWithTutorialStart");
+  r.Register<LevelProperties>("tarvo.Commons.Levels.LevelProperties");
+  r.Register<Level>("tarvo.Commons.Levels.Level");
+  r.Register<NoopLevel>("tarvo.Commons.Levels.NoopLevel");
+  r.Register<PerSceneLevelWorld>("tarvo.Commons.Levels.PerSceneLevelWorld");
+}
+
+}  // namespace tarvo::Commons::Levels

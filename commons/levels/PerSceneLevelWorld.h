@@ -1,0 +1,102 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commons/levels/ILevel.h"
+#include "platform/content/TypeBuilder.h"
+#include "platform/core/SceneManager.h"
+
+namespace tarvo::Commons::Levels {
+
+// The level scene names in play order.
+class LevelScenes : public platform::content::SettingsAsset {
+ public:
+  const std::string& LevelNamePrefix() const { return levelNamePrefix; }
+  static void Reflect(platform::content::TypeBuilder<LevelScenes>& b) {
+    b.Field("names", &LevelScenes::names).Field("levelNamePrefix", &LevelScenes::levelNamePrefix);
+  }
+  std::vector<std::string> names;
+  std::string levelNamePrefix = "Level_";
+};
+
+// World settings that map a level index to a scene name.
+class PerSceneLevelWorldParameters : public platform::content::SettingsAsset,
+                                     public ILevelWorldParameters {
+ public:
+  const std::string& LevelNamePrefix() const { return scenes->LevelNamePrefix(); }
+  static void Reflect(platform::content::TypeBuilder<PerSceneLevelWorldParameters>& b) {
+    b.Field("scenes", &PerSceneLevelWorldParameters::scenes);
+  }
+  std::shared_ptr<LevelScenes> scenes;
+
+ protected:
+  // An index error naming what was asked and what there is.
+  [[noreturn]] static void NoScene(int level, const std::string& why);
+};
+
+// Tutorials anywhere in the list: the whole list plays once, then only the other scenes repeat.
+class PerSceneLevelWorldParametersWithScatteredTutorials final
+    : public PerSceneLevelWorldParameters {
+ public:
+  void Initialize() override;
+  std::string GetSceneName(int level) override;
+  bool IsTutorialScene(const std::string& sceneName) const;
+  static void Reflect(
+      platform::content::TypeBuilder<PerSceneLevelWorldParametersWithScatteredTutorials>& b) {
+    b.Base<PerSceneLevelWorldParameters>().Field(
+        "tutorialSceneNames",
+        &PerSceneLevelWorldParametersWithScatteredTutorials::tutorialSceneNames);
+  }
+  std::vector<std::string> tutorialSceneNames;
+
+ private:
+  std::vector<std::string> nonTutorialSceneNames_;
+};
+
+// The first tutorialScenesCount scenes play once; after the list the rest repeats.
+class PerSceneLevelWorldParametersWithTutorialStart final : public PerSceneLevelWorldParameters {
+ public:
+  void Initialize() override {}
+  std::string GetSceneName(int level) override;
+  static void Reflect(
+      platform::content::TypeBuilder<PerSceneLevelWorldParametersWithTutorialStart>& b) {
+    b.Base<PerSceneLevelWorldParameters>().Field(
+        "tutorialScenesCount", &PerSceneLevelWorldParametersWithTutorialStart::tutorialScenesCount);
+  }
+  int tutorialScenesCount = 0;
+};
+
+// Each level is a scene of its own, loaded additively; its LevelProperties component supplies
+// the level properties.
+class PerSceneLevelWorld final : public platform::content::Reflected, public ILevelWorld {
+ public:
+  PerSceneLevelWorld();
+  ~PerSceneLevelWorld() override;
+
+  void CreateWorld(int level, ILevelWorldParameters* worldParameters) override;
+  void DestroyWorld(bool preserveLevelData) override;
+  const std::string& SceneName() const override { return loadedSceneName_; }
+  glm::vec3 PlayerStartingPosition() const override { return glm::vec3(0.0f); }
+  glm::quat PlayerStartingRotation() const override { return glm::quat(1, 0, 0, 0); }
+  const LevelPropertyMap* LevelProperties() const override {
+    return levelProperties_ ? &*levelProperties_ : nullptr;
+  }
+
+ private:
+  void SceneLoaded(platform::Scene& scene, platform::LoadSceneMode mode);
+  void SceneUnloaded(platform::Scene& scene);
+  void GatherLevelProperties();
+  void Unsubscribe();
+
+  int level_ = 0;
+  std::string loadedSceneName_;
+  std::optional<LevelPropertyMap> levelProperties_;
+  platform::SceneManager* sceneManager_ = nullptr;
+};
+
+void RegisterLevelTypes();
+
+}  // namespace tarvo::Commons::Levels

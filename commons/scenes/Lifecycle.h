@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/core/Event.h"
+
+namespace tarvo::Commons::Init {
+
+// Game-wide moments: a full reload of the game, and the game being over.
+class Lifecycle {
+ public:
+  static inline platform::Event<> OnReloadGame;
+  static inline platform::Event<bool> OnGameOver;
+  static void TriggerReloadGame() { OnReloadGame.Raise(); }
+  static void TriggerGameOver(bool win) { OnGameOver.Raise(win); }
+};
+
+}  // namespace tarvo::Commons::Init

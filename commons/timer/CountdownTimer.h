@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "commons/timer/CountdownScope.h"
+
+namespace tarvo::Commons::Utility {
+
+// Completion callback: the timer's id.
+using TimerCallback = std::function<void(const std::string& id)>;
+// Progress callback: the timer's id and the progress 0..1.
+using ProgressCallback = std::function<void(const std::string& id, float progress)>;
+
+// One countdown, shared between its owner and the timer service (std::shared_ptr). The service
+// counts `remaining` down; an obsolete timer is dropped at its list's next tick.
+class CountdownTimer {
+ public:
+  // Seconds in `duration`; `remaining` starts at `duration`.
+  CountdownTimer(std::string id, float duration, CountdownScope scope, bool obsolete,
+                 TimerCallback callback, ProgressCallback percentCallback = {});
+  virtual ~CountdownTimer() = default;
+  CountdownTimer(const CountdownTimer&) = delete;
+  CountdownTimer& operator=(const CountdownTimer&) = delete;
+
+  const std::string& Id() const { return id; }
+  float Duration() const { return duration; }
+  void SetDuration(float seconds) { duration = seconds; }
+  float Remaining() const { return remaining; }
+  void SetRemaining(float seconds) { remaining = seconds; }
+  CountdownScope Scope() const { return scope; }
+  bool Obsolete() const { return obsolete; }
+  void SetObsolete(bool value) { obsolete = value; }
+  const TimerCallback& Callback() const { return callback; }
+  const ProgressCallback& PercentCallback() const { return percentCallback; }
+
+  // Re-arms the timer: not obsolete, the whole duration remaining.
+  void Reset();
+
+  // Whether this is a PersistentTimer (saves the service a dynamic_cast per tick).
+  bool IsPersistent() const { return isPersistent; }
+
+ protected:
+  struct PersistentTag {};
+  CountdownTimer(PersistentTag, std::string id, float duration, CountdownScope scope, bool obsolete,
+                 TimerCallback callback, ProgressCallback percentCallback);
+
+  std::string id;
+  TimerCallback callback;
+  ProgressCallback percentCallback;
+  float duration;
+  float remaining;
+  CountdownScope scope;
+  bool obsolete;
+
+ private:
+  bool isPersistent = false;
+};
+
+}  // namespace tarvo::Commons::Utility

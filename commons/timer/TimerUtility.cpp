@@ -1,0 +1,217 @@
+#include "commons/timer/TimerUtility.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "commons/utility/TVUtility.h"
+#include "platform/core/Engine.h"
+#include "platform/time/Time.h"
+
+namespace tarvo::Commons::Utility {
+
+TimerUtility* TimerUtility::Instance() {
+  if (TimerUtility* cached = instance.Get()) return cached;
+  std::lock_guard<std::mutex> lock(SyncLock);
+  if (TimerUtility* cached = instance.Get()) return cached;
+  platform::Engine* engine = platform::Engine::TryCurrent();
+  if (engine == nullptr) return nullptr;
+  instance = engine->FindObjectOfType<TimerUtility>();
+  return instance.Get();
+}
+
+void TimerUtility::Reflect(platform::content::TypeBuilder<TimerUtility>& b) {
+  b.Field("tickPeriod", &TimerUtility::tickPeriod);
+}
+
+void TimerUtility::Awake() {
+  if (tickPeriod < 1)
+    throw std::invalid_argument("TimerUtility.tickPeriod: must be at least 1, is " +
+                                std::to_string(tickPeriod));
+  scaledDeltaTime = 0.0f;
+  realDeltaTime = 0.0f;
+  realTime = platform::Time::RealtimeSinceStartup();
+  sessionDuration = 0.0f;
+  betweenSaveDuration = 0.0f;
+}
+
+void TimerUtility::Update() {
+  scaledDeltaTime = platform::Time::DeltaTime();
+  realDeltaTime = static_cast<float>(platform::Time::RealtimeSinceStartup() - realTime);
+  realTime = platform::Time::RealtimeSinceStartup();
+
+  if (!scaledTimers.empty()) Tick(scaledTimers, scaledDeltaTime);
+  if (!realTimers.empty()) Tick(realTimers, realDeltaTime);
+  if (!persistentTimers.empty()) Tick(persistentTimers, realDeltaTime);
+
+  if (levelOn) runDuration += scaledDeltaTime;
+  sessionDuration += scaledDeltaTime;
+  betweenSaveDuration += scaledDeltaTime;
+}
+
+void TimerUtility::Tick(TimerList& list, float dt) {
+  // A value below 1 written past Awake's check counts as 1 rather than dividing by zero.
+  const std::int64_t period = tickPeriod > 1 ? tickPeriod : 1;
+  const bool progressFrame = platform::Time::FrameCount() % period == 0;
+
+  tickingList = &list;
+  for (std::size_t i = list.size(); i-- > 0;) {
+    CountdownTimer* timer = list[i].get();
+    if (levelPaused && timer->Scope() == CountdownScope::Level) continue;
+
+    timer->SetRemaining(timer->Remaining() - dt);
+
+    // A callback may finish the level, which drops timers at once (parking them in
+    // droppedDuringTick, so `timer` stays alive) and moves this one down the list.
+    auto stillListed = [&] {
+      i = tickingIndex;
+      return i < list.size() && list[i].get() == timer;
+    };
+    const float remaining = timer->Remaining();
+    if (timer->PercentCallback() && (remaining <= 0.0f || progressFrame)) {
+      const float duration = timer->Duration();
+      const float progress = (duration - std::clamp(remaining, 0.0f, duration)) / duration;
+      tickingIndex = i;
+      timer->PercentCallback()(timer->Id(), progress);
+      if (!stillListed()) continue;
+    }
+    if (timer->IsPersistent()) {
+      auto* persistent = static_cast<PersistentTimer*>(timer);
+      if (persistent->SecondCallback()) {
+        const int whole = std::max(0, static_cast<int>(std::floor(persistent->Remaining())));
+        if (whole != persistent->RemainingWholeSecs()) {
+          persistent->SetWholeSecs(whole);
+          tickingIndex = i;
+          persistent->SecondCallback()(persistent->Id(), static_cast<float>(whole));
+          if (!stillListed()) continue;
+        }
+      }
+    }
+    if (timer->Remaining() <= 0.0f && !timer->Obsolete()) {
+      timer->SetObsolete(true);
+      callbacks.push_back(list[i]);
+    }
+  }
+  tickingList = nullptr;
+  droppedDuringTick.clear();
+
+  std::erase_if(list, [](const std::shared_ptr<CountdownTimer>& t) { return t->Obsolete(); });
+
+  for (const auto& timer : callbacks) {
+    OnTimerCompleted.Raise(timer->Id());
+    if (timer->Callback()) timer->Callback()(timer->Id());
+  }
+  callbacks.clear();
+}
+
+std::string TimerUtility::RegisterTimer(float duration, CountdownScope scope,
+                                        TimerCallback callback, ProgressCallback percentCallback) {
+  auto timer = std::make_shared<CountdownTimer>(TVUtility::GenerateId(), duration, scope, false,
+                                                std::move(callback), std::move(percentCallback));
+  scaledTimers.push_back(timer);
+  return timer->Id();
+}
+
+std::string TimerUtility::RegisterTimer(const std::shared_ptr<CountdownTimer>& timer) {
+  if (timer == nullptr) throw std::invalid_argument("RegisterTimer: timer is null");
+  scaledTimers.push_back(timer);
+  return timer->Id();
+}
+
+std::string TimerUtility::RegisterScaleIndependentTimer(float duration, CountdownScope scope,
+                                                        TimerCallback callback,
+                                                        ProgressCallback percentCallback) {
+  auto timer = std::make_shared<CountdownTimer>(TVUtility::GenerateId(), duration, scope, false,
+                                                std::move(callback), std::move(percentCallback));
+  realTimers.push_back(timer);
+  return timer->Id();
+}
+
+std::string TimerUtility::RegisterPersistentTimer(const std::shared_ptr<PersistentTimer>& timer,
+                                                  bool restore) {
+  if (timer == nullptr) return {};
+  timer->SetObsolete(false);
+  timer->SetConditions(restore);
+  persistentTimers.push_back(timer);
+  persistentTimersSaved = false;
+  return timer->Id();
+}
+
+void TimerUtility::CancelTimer(const std::string& id) {
+  for (TimerList* list : {&scaledTimers, &realTimers, &persistentTimers}) {
+    for (const auto& timer : *list) {
+      if (timer->Id() == id) {
+        timer->SetObsolete(true);
+        return;
+      }
+    }
+  }
+}
+
+void TimerUtility::CancelTimer(const std::shared_ptr<CountdownTimer>& timer) {
+  if (timer != nullptr) timer->SetObsolete(true);
+}
+
+void TimerUtility::OnLevelStarted() {
+  runDuration = 0.0f;
+  levelOn = true;
+}
+
+void TimerUtility::OnLevelRestarted() {
+  levelOn = true;
+}
+
+void TimerUtility::OnLevelFinished(bool /*win*/) {
+  levelPaused = false;
+  levelOn = false;
+  DropLevelTimers(scaledTimers);
+  DropLevelTimers(realTimers);
+}
+
+void TimerUtility::DropLevelTimers(TimerList& list) {
+  auto isLevelScope = [](const std::shared_ptr<CountdownTimer>& t) {
+    return t->Scope() == CountdownScope::Level;
+  };
+  if (&list == tickingList) {
+    // Keep the walk on the timer it is at (or just above the gap where it was), and the dropped
+    // timers alive until the walk is over.
+    const std::size_t end = std::min(tickingIndex, list.size());
+    tickingIndex -= static_cast<std::size_t>(
+        std::count_if(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(end), isLevelScope));
+    for (const auto& timer : list)
+      if (isLevelScope(timer)) droppedDuringTick.push_back(timer);
+  }
+  std::erase_if(list, isLevelScope);
+}
+
+void TimerUtility::OnLevelPaused(bool paused, bool /*tutorial*/) {
+  levelOn = !paused;
+  levelPaused = paused;
+}
+
+void TimerUtility::OnEnable() {
+  persistentTimersSaved = false;
+}
+
+void TimerUtility::OnDisable() {
+  SavePersistentTimers();
+}
+
+void TimerUtility::OnDestroy() {
+  if (!persistentTimersSaved) SavePersistentTimers();
+}
+
+void TimerUtility::SavePersistentTimers() {
+  for (const auto& timer : persistentTimers)
+    if (timer->IsPersistent()) static_cast<PersistentTimer&>(*timer).Save();
+  persistentTimersSaved = true;
+}
+
+void RegisterTimerTypes() {
+  auto& registry = platform::content::TypeRegistry::Global();
+  registry.RegisterEnum<CountdownScope>("tarvo.Commons.Utility.CountdownScope",
+                                        {{"Level", 0}, {"Menu", 1}, {"Game", 2}});
+  registry.Register<TimerUtility>("tarvo.Commons.Utility.TimerUtility");
+}
+
+}  // namespace tarvo::Commons::Utility

@@ -1,0 +1,97 @@
+#include "game/init/GameInitializer.h"
+
+#include "commons/data/Persistence.h"
+#include "commons/init/Errors.h"
+#include "commons/levels/LevelSystem.h"
+#include "commons/levels/PerSceneLevelWorld.h"
+#include "commons/player/PlayerEntity.h"
+#include "commons/pool/PoolTypes.h"
+#include "commons/scenes/GameUtility.h"
+#include "commons/shop/CurrencySystem.h"
+#include "commons/timer/TimerUtility.h"
+#include "game/systems/GameSystemTypes.h"
+#include "game/systems/HapticSystem.h"
+#include "game/systems/HapticSystemSettings.h"
+#include "game/systems/ParticleSystemSettings.h"
+#include "game/systems/PellixParticleSystem.h"
+#include "platform/effects/ParticleEffect.h"
+#include "platform/services/Haptics.h"
+
+namespace tarvo::Vantor::Init {
+
+using Commons::Init::SystemParameterTable;
+
+std::unique_ptr<Gameplay::PellixParticleSystem> GameSystems::particleSystem_;
+std::unique_ptr<Gameplay::HapticSystem> GameSystems::hapticSystem_;
+
+GameSystems::~GameSystems() = default;
+
+void GameSystems::Initialize(const SystemParameterTable& table) {
+  BaseGameSystems::Initialize(table);
+  auto entry = [&](std::int32_t key) {
+    auto it = table.find(key);
+    if (it == table.end())
+      throw Commons::KeyNotFoundError("The given key '" + std::to_string(key) +
+                                      "' was not present in the system parameter table.");
+    return it->second;
+  };
+  particleSystem_ =
+      Gameplay::PellixParticleSystem::Create(entry(GameSystemArgs::ParticleSystemParam));
+  hapticSystem_ = Gameplay::HapticSystem::Create(entry(GameSystemArgs::HapticSystemParam));
+}
+
+void GameSystems::ResetAll() {
+  BaseGameSystems::ResetAll();
+  particleSystem_.reset();
+  hapticSystem_.reset();
+}
+
+GameInitializer::GameInitializer() = default;
+GameInitializer::~GameInitializer() = default;
+
+void GameInitializer::Reflect(platform::content::TypeBuilder<GameInitializer>& b) {
+  b.Base<Commons::Init::BaseGameInitializer>()
+      .Field("particleSystemSettings", &GameInitializer::particleSystemSettings)
+      .Field("hapticSystemSettings", &GameInitializer::hapticSystemSettings);
+}
+
+void GameInitializer::Awake() {
+  CheckCommonParametersValidity();
+}
+
+void GameInitializer::OnEnable() {
+  gameSystems_ = std::make_unique<GameSystems>();
+  const SystemParameterTable table = SetupGameParameters();
+  gameSystems_->Initialize(table);
+}
+
+void GameInitializer::AddGameSpecificParameters(SystemParameterTable& table) {
+  auto insert = [&](std::int32_t key, std::shared_ptr<Commons::Init::ISystemParameters> value) {
+    if (!table.emplace(key, std::move(value)).second)
+      throw Commons::DuplicateKeyError(
+          "key", "An item with the same key has already been added. Key: " + std::to_string(key));
+  };
+  insert(GameSystemArgs::ParticleSystemParam,
+         std::shared_ptr<Commons::Init::ISystemParameters>(particleSystemSettings,
+                                                           particleSystemSettings.get()));
+  insert(GameSystemArgs::HapticSystemParam, std::shared_ptr<Commons::Init::ISystemParameters>(
+                                                hapticSystemSettings, hapticSystemSettings.get()));
+}
+
+void RegisterAllTypes() {
+  auto& r = platform::content::TypeRegistry::Global();
+  platform::RegisterEffectTypes();
+  platform::RegisterHapticTypes();
+  Commons::Utility::RegisterTimerTypes();
+  Commons::Data::RegisterDataTypes();
+  Commons::Levels::RegisterLevelTypes();
+  Commons::Shop::RegisterShopTypes();
+  Commons::Player::RegisterPlayerTypes();
+  Commons::Init::RegisterSceneTypes();
+  Commons::Pool::RegisterPoolTypes();
+  Gameplay::RegisterGameSystemTypes();
+  r.Register<Commons::Init::BaseGameInitializer>("tarvo.Commons.Init.BaseGameInitializer");
+  r.Register<GameInitializer>("tarvo.Vantor.Init.GameInitializer");
+}
+
+}  // namespace tarvo::Vantor::Init

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+#include "commons/init/BaseGameInitializer.h"
+#include "game/init/GameSystems.h"
+
+namespace tarvo::Vantor::Gameplay {
+class ParticleSystemSettings;
+class HapticSystemSettings;
+}  // namespace tarvo::Vantor::Gameplay
+
+namespace tarvo::Vantor::Init {
+
+// The start-up component of the initial scene: checks the settings on creation and builds all
+// four systems, in their fixed order, when enabled.
+class GameInitializer final : public Commons::Init::BaseGameInitializer {
+ public:
+  GameInitializer();
+  ~GameInitializer() override;
+
+  static void Reflect(platform::content::TypeBuilder<GameInitializer>& b);
+
+  std::shared_ptr<Gameplay::ParticleSystemSettings> particleSystemSettings;
+  std::shared_ptr<Gameplay::HapticSystemSettings> hapticSystemSettings;
+
+ protected:
+  void Awake() override;
+  void OnEnable() override;
+  void AddGameSpecificParameters(Commons::Init::SystemParameterTable& table) override;
+
+ private:
+  std::unique_ptr<GameSystems> gameSystems_;
+};
+
+// Registers every content type of the game and the library (one call at start-up).
+void RegisterAllTypes();
+
+}  // namespace tarvo::Vantor::Init

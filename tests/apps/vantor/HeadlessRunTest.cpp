@@ -1,0 +1,135 @@
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exitCode;
+  std::string output;
+  std::vector<nlohmann::json> trace;
+};
+
+class HeadlessRun : public ::testing::Test {
+ protected:
+  HeadlessRun()
+      : dir(fs::temp_directory_path() /
+            ("vantor-run-" +
+             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))) {
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+  }
+  ~HeadlessRun() override { fs::remove_all(dir); }
+
+  RunResult Vantor(const std::string& args) {
+    const fs::path trace = dir / "trace.jsonl", out = dir / "out.txt";
+    fs::remove(trace);
+    const std::string command = std::string(VANTOR_EXE) + " " + args + " --data-dir " +
+                                (dir / "data").string() + " >" + out.string() + " 2>&1";
+    RunResult run{};
+    const int status = std::system(command.c_str());
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream o(out);
+    run.output.assign(std::istreambuf_iterator<char>(o), {});
+    std::ifstream t(trace);
+    for (std::string line; std::getline(t, line);)
+      run.trace.push_back(nlohmann::json::parse(line));
+    return run;
+  }
+  std::string Play(const std::string& extra) {
+    return "--headless --content " + std::string(VANTOR_FIXTURE_CONTENT) + " --trace " +
+           (dir / "trace.jsonl").string() + " " + extra;
+  }
+  static const nlohmann::json* Find(const RunResult& run, const std::string& event, int nth = 0) {
+    for (const auto& line : run.trace)
+      if (line["event"] == event && nth-- == 0) return &line;
+    return nullptr;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(HeadlessRun, PlaysTheLevelCycleAndSavesTheRaisedIndex) {
+  const RunResult run = Vantor(Play("--seconds 10 --start-level --advance"));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  constexpr double frame = 1.0 / 60.0;
+
+  const auto* main = Find(run, "sceneLoaded", 1);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ((*main)["scene"], "Main");
+  // The 2 s delay counts scaled frame steps in float, which lands one frame late; the load then
+  // arrives the frame after it was asked for.
+  EXPECT_NEAR((*main)["time"].get<double>(), 2.0, 2 * frame + 1e-9);
+
+  const auto* created = Find(run, "levelCreated");
+  const auto* started = Find(run, "levelStarted");
+  const auto* completed = Find(run, "playerCompleted");
+  const auto* resulting = Find(run, "levelResulting");
+  const auto* resulted = Find(run, "levelResulted");
+  ASSERT_TRUE(created && started && completed && resulting && resulted);
+  EXPECT_EQ((*created)["level"], 0);
+  EXPECT_EQ((*resulted)["level"], 0);
+  EXPECT_EQ((*resulted)["success"], true);
+  // The fixture's success delay is 1.5 s of real time.
+  EXPECT_NEAR((*resulted)["time"].get<double>() - (*completed)["time"].get<double>(), 1.5,
+              frame + 1e-9);
+
+  // The next level is set up with the raised index and starts by itself.
+  const auto* next = Find(run, "levelCreated", 1);
+  const auto* nextStarted = Find(run, "levelStarted", 1);
+  ASSERT_TRUE(next && nextStarted);
+  EXPECT_EQ((*next)["level"], 1);
+  EXPECT_EQ((*nextStarted)["level"], 1);
+  EXPECT_EQ(Find(run, "sceneLoaded", 3)->at("scene"), "Level_B");
+
+  const RunResult dump = Vantor("save dump");
+  ASSERT_EQ(dump.exitCode, 0) << dump.output;
+  const auto saved = nlohmann::json::parse(dump.output);
+  EXPECT_EQ(saved["10000"], 1);
+  EXPECT_EQ(saved["10002"], "PlayerDefault");
+}
+
+TEST_F(HeadlessRun, ResumesAtTheSavedLevel) {
+  ASSERT_EQ(Vantor(Play("--seconds 10 --start-level --advance")).exitCode, 0);
+  const RunResult second = Vantor(Play("--seconds 3"));
+  ASSERT_EQ(second.exitCode, 0) << second.output;
+  const auto* created = Find(second, "levelCreated");
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ((*created)["level"], 1);
+  EXPECT_EQ(Find(second, "levelStarted"), nullptr) << "without a start press the level waits";
+}
+
+TEST_F(HeadlessRun, MissingLevelSceneStopsWithAClearError) {
+  const RunResult run = Vantor("--headless --seconds 5 --content " + (dir / "content").string());
+  EXPECT_NE(run.exitCode, 0);
+  fs::create_directories(dir / "content");
+  fs::copy(VANTOR_FIXTURE_CONTENT, dir / "content", fs::copy_options::recursive);
+  fs::remove(dir / "content" / "scenes" / "Level_A.json");
+  const RunResult missing =
+      Vantor("--headless --seconds 5 --content " + (dir / "content").string());
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.output.find("scene 'Level_A' does not exist"), std::string::npos)
+      << missing.output;
+}
+
+TEST_F(HeadlessRun, CorruptSaveIsMovedAsideAndPlayGoesOn) {
+  std::ofstream(dir / "data" / "playerData.dat") << "not a save file";
+  const RunResult run = Vantor(Play("--frames 10"));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("is corrupt"), std::string::npos) << run.output;
+  int aside = 0;
+  for (const auto& e : fs::directory_iterator(dir / "data"))
+    aside += e.path().filename().string().starts_with("playerData.dat.corrupt-") ? 1 : 0;
+  EXPECT_EQ(aside, 1);
+  EXPECT_EQ(Vantor("save dump").exitCode, 0);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "commons/init/Errors.h"
+#include "commons/levels/LevelSystemParameters.h"
+#include "commons/shop/CurrencySystem.h"
+#include "game/init/GameInitializer.h"
+#include "game/systems/HapticSystem.h"
+#include "game/systems/PellixParticleSystem.h"
+#include "tests/commons/levels/LevelTestWorld.h"
+
+namespace tarvo::testing {
+namespace {
+
+using Commons::Levels::LevelSystemParameters;
+using Commons::Shop::CurrencySystemParameters;
+
+// An initializer with valid settings that a case then spoils.
+struct Spoilable {
+  std::shared_ptr<LevelSystemParameters> level;
+  std::shared_ptr<CurrencySystemParameters> currency;
+  explicit Spoilable(platform::content::Resources& r)
+      : level(std::make_shared<LevelSystemParameters>(
+            *r.LoadSettings<LevelSystemParameters>("LevelSystemParameters"))),
+        currency(std::make_shared<CurrencySystemParameters>()) {}
+};
+
+enum class Kind { Null, OutOfRange, Invalid };
+
+struct ValidationCase {
+  const char* name;
+  std::function<void(Spoilable&)> spoil;
+  Kind kind;
+  const char* param;
+  const char* message;
+};
+
+class InitValidation : public ::testing::TestWithParam<ValidationCase> {};
+
+TEST_P(InitValidation, FirstFailingCheckWins) {
+  LevelTestWorld w;
+  Spoilable s(*w.resources);
+  GetParam().spoil(s);
+  // Not attached to an object: the checks are called directly, not from Awake.
+  Vantor::Init::GameInitializer init;
+  init.levelSystemParameters = s.level;
+  init.currencySystemParameters = s.currency;
+  try {
+    init.CheckCommonParametersValidity();
+    EXPECT_EQ(GetParam().param, nullptr) << "expected a failure";
+  } catch (const Commons::ArgumentError& e) {
+    ASSERT_NE(GetParam().param, nullptr) << e.what();
+    EXPECT_EQ(e.ParamName(), GetParam().param);
+    EXPECT_EQ(e.Message(), GetParam().message);
+    const bool kindOk =
+        GetParam().kind == Kind::Null
+            ? dynamic_cast<const Commons::ArgumentNullError*>(&e) != nullptr
+        : GetParam().kind == Kind::OutOfRange
+            ? dynamic_cast<const Commons::ArgumentOutOfRangeError*>(&e) != nullptr
+            : dynamic_cast<const Commons::ArgumentNullError*>(&e) == nullptr &&
+                  dynamic_cast<const Commons::ArgumentOutOfRangeError*>(&e) == nullptr;
+    EXPECT_TRUE(kindOk);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, InitValidation,
+    ::testing::Values(
+        ValidationCase{"Valid", [](Spoilable&) {}, Kind::Null, nullptr, nullptr},
+        ValidationCase{"ZeroDelaysAndAmountPass",
+                       [](Spoilable& s) {
+                         s.level->levelSuccessSignalDelay = 0;
+                         s.level->levelFailureSignalDelay = 0;
+                         s.currency->startingSoftCurrencyAmount = 0;
+                       },
+                       Kind::Null, nullptr, nullptr},
+        ValidationCase{"LevelTypeBlanksBeatNegativeDelay",
+                       [](Spoilable& s) {
+                         s.level->levelTypeName = "   ";
+                         s.level->levelSuccessSignalDelay = -1;
+                       },
+                       Kind::Null, "LevelSystemParameters.LevelTypeName",
+                       "Parameter null or empty"},
+        ValidationCase{"WorldTypeEmpty", [](Spoilable& s) { s.level->levelWorldTypeName = ""; },
+                       Kind::Null, "LevelSystemParameters.LevelWorldTypeName",
+                       "Parameter null or empty"},
+        ValidationCase{
+            "SuccessDelay", [](Spoilable& s) { s.level->levelSuccessSignalDelay = -0.5f; },
+            Kind::OutOfRange, "LevelSystemParameters.LevelSuccessSignalDelay", "Value less than 0"},
+        ValidationCase{"FailureDelay", [](Spoilable& s) { s.level->levelFailureSignalDelay = -1; },
+                       Kind::OutOfRange, "LevelSystemParameters.LevelFailureSignalDelay",
+                       "Value less than 0"},
+        ValidationCase{"MissingWorldParameters",
+                       [](Spoilable& s) { s.level->levelWorldParameters.reset(); }, Kind::Invalid,
+                       "LevelSystemParameters.LevelWorldParameters",
+                       "World parameters class must implement ILevelWorldParameters"},
+        ValidationCase{"WorldParametersOfWrongClass",
+                       [](Spoilable& s) { s.level->levelWorldParameters = s.currency; },
+                       Kind::Invalid, "LevelSystemParameters.LevelWorldParameters",
+                       "World parameters class must implement ILevelWorldParameters"},
+        ValidationCase{"NegativeStartingAmount",
+                       [](Spoilable& s) { s.currency->startingSoftCurrencyAmount = -1; },
+                       Kind::OutOfRange, "CurrencySystemParameters.StartingSoftCurrencyAmount",
+                       "Value less than 0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Loads the real start-up path from content: the initializer builds all four systems.
+TEST(GameStartUp, BuildsAllFourSystemsFromTheInitScene) {
+  LevelTestWorld w;
+  w.engine.sceneManager().LoadSceneAsync("Init");
+  w.engine.RunFrame();
+  EXPECT_NE(Vantor::Init::GameSystems::LevelSystem(), nullptr);
+  EXPECT_NE(Vantor::Init::GameSystems::CurrencySystem(), nullptr);
+  EXPECT_NE(Vantor::Init::GameSystems::PellixParticleSystem(), nullptr);
+  EXPECT_NE(Vantor::Init::GameSystems::HapticSystem(), nullptr);
+}
+
+TEST(GameStartUp, TableHoldsExactlyTheFourKeysAndAWrongHapticAssetFailsLast) {
+  LevelTestWorld w;
+  auto& r = *w.resources;
+  Vantor::Init::GameInitializer init;
+  init.levelSystemParameters = r.LoadSettings<LevelSystemParameters>("LevelSystemParameters");
+  init.currencySystemParameters =
+      r.LoadSettings<CurrencySystemParameters>("CurrencySystemParameters");
+  init.particleSystemSettings =
+      r.LoadSettings<Vantor::Gameplay::ParticleSystemSettings>("ParticleSystemSettings");
+  init.hapticSystemSettings =
+      r.LoadSettings<Vantor::Gameplay::HapticSystemSettings>("HapticSystemSettings");
+  const auto table = init.SetupGameParameters();
+  std::vector<int> keys;
+  for (const auto& [k, v] : table)
+    keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<int>{2, 3, 10000, 10001}));
+
+  auto wrong = table;
+  wrong[3] = table.at(2);  // haptic settings that are the particle settings
+  Vantor::Init::GameSystems systems;
+  EXPECT_THROW(systems.Initialize(wrong), Commons::InvalidCastError);
+  EXPECT_NE(Vantor::Init::GameSystems::PellixParticleSystem(), nullptr);
+  EXPECT_NE(Vantor::Init::GameSystems::CurrencySystem(), nullptr);
+  EXPECT_EQ(Vantor::Init::GameSystems::HapticSystem(), nullptr);
+}
+
+}  // namespace
+}  // namespace tarvo::testing

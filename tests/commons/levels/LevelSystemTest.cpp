@@ -1,0 +1,166 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "commons/levels/NoopLevel.h"
+#include "commons/player/AutoPlayerEntity.h"
+#include "platform/log/Log.h"
+#include "tests/commons/levels/LevelTestWorld.h"
+
+namespace tarvo::testing {
+namespace {
+
+using Commons::Data::CommonData;
+using Commons::Data::Persistence;
+using ::testing::ElementsAre;
+
+int SavedIndex() {
+  return Persistence::Instance().GetData<std::int32_t>(CommonData::LevelIndex, -1);
+}
+
+TEST(LevelSystem, SuccessRaisesTheIndexAtTheResultAndTheNextLevelStartsByItself) {
+  LevelTestWorld w;
+  auto& levels = w.MakeLevelSystem();
+  levels.SetupLevel(false);
+  w.Settle();
+  EXPECT_THAT(w.events, ElementsAre("created0"));
+  levels.StartLevel();
+  w.RunSeconds(3.0 + 1.5 + 0.1);  // the fixture player finishes after 3 s; success delay 1.5 s
+  EXPECT_THAT(w.events, ElementsAre("created0", "started0", "resulting+0", "resulted+0"));
+  EXPECT_EQ(SavedIndex(), 1) << "raised before anything is pressed";
+  levels.StartNextLevel(true);
+  w.Settle();
+  EXPECT_THAT(w.events, ElementsAre("created0", "started0", "resulting+0", "resulted+0",
+                                    "destroying0", "destroyed0", "created1", "started1"));
+  EXPECT_EQ(levels.LevelIndex(), 1);
+  EXPECT_NE(w.engine.sceneManager().GetSceneByName("Level_B"), nullptr);
+  EXPECT_EQ(w.engine.sceneManager().GetSceneByName("Level_A"), nullptr);
+}
+
+TEST(LevelSystem, FailureKeepsTheIndexAndRestartReplaysIt) {
+  LevelTestWorld w;
+  auto& levels = w.MakeLevelSystem();
+  levels.SetupLevel(true);
+  w.Settle();
+  dynamic_cast<Commons::Player::AutoPlayerEntity*>(Commons::Player::PlayerEntity::Current())
+      ->failLevel = true;
+  w.RunSeconds(3.0 + 1.0 + 0.1);  // failure delay 1 s
+  EXPECT_THAT(w.events, ElementsAre("created0", "started0", "resulting-0", "resulted-0"));
+  EXPECT_EQ(SavedIndex(), 0);
+  levels.RestartLevel(false);
+  w.Settle();
+  EXPECT_THAT(w.events, ElementsAre("created0", "started0", "resulting-0", "resulted-0",
+                                    "destroying0", "destroyed0", "created0"));
+  // The player is parked outside the level and placed again, waiting for the start.
+  auto* player =
+      dynamic_cast<Commons::Player::PlayerEntity*>(Commons::Player::PlayerEntity::Current());
+  EXPECT_EQ(player->gameObject().scene().name(), "Level_A");
+  EXPECT_FALSE(player->IsActive());
+}
+
+TEST(LevelSystem, ClearLevelSetsUpNothingAndTheParkedPlayerSurvives) {
+  LevelTestWorld w;
+  auto& levels = w.MakeLevelSystem();
+  levels.SetupLevel(false);
+  w.Settle();
+  platform::Ref<platform::Component> player(
+      dynamic_cast<platform::Component*>(Commons::Player::PlayerEntity::Current()));
+  levels.ClearLevel();
+  w.Settle();
+  EXPECT_THAT(w.events, ElementsAre("created0", "destroying0", "destroyed0"));
+  ASSERT_TRUE(player);
+  EXPECT_EQ(player->gameObject().scene().name(), "Main");
+  EXPECT_FALSE(player->gameObject().activeSelf());
+}
+
+TEST(LevelSystem, ResultDelayRunsOnRealTimeEvenWhenTheGameIsPaused) {
+  LevelTestWorld w;
+  auto& levels = w.MakeLevelSystem();
+  levels.SetupLevel(true);
+  w.Settle();
+  Commons::Player::PlayerEntity::OnPlayerCompletedLevel.Raise();  // as the player would
+  platform::Time::SetTimeScale(0.0f);
+  w.RunSeconds(1.4);
+  EXPECT_THAT(w.events, ElementsAre("created0", "started0"));
+  w.RunSeconds(0.15);
+  EXPECT_THAT(w.events, ElementsAre("created0", "started0", "resulting+0", "resulted+0"));
+}
+
+TEST(LevelSystem, NoopLevelOnlyComplains) {
+  LevelTestWorld w;
+  platform::log::Capture log;
+  auto& levels = w.MakeLevelSystem("tarvo.Commons.Levels.NoopLevel");
+  levels.SetupLevel(false);
+  float value = 7.0f;
+  EXPECT_FALSE(levels.TryGetLevelProperty("distanceToEnd", value));
+  EXPECT_EQ(value, 0.0f);
+  w.Settle();
+  EXPECT_TRUE(w.events.empty());
+  EXPECT_TRUE(log.Contains(platform::log::Level::Error,
+                           Commons::Levels::NoopLevel::LevelImplementationNotSetMessage));
+  EXPECT_TRUE(log.Contains(platform::log::Level::Warning, "Calling empty ILevel.Create method"));
+  EXPECT_TRUE(
+      log.Contains(platform::log::Level::Warning, "Calling empty ILevel.GetLevelProperty method"));
+}
+
+TEST(LevelSystem, UnknownOrWrongTypeNamesAreArgumentErrors) {
+  LevelTestWorld w;
+  try {
+    w.MakeLevelSystem("tarvo.Commons.Levels.Nope");
+    FAIL();
+  } catch (const Commons::ArgumentError& e) {
+    EXPECT_EQ(e.Message(), "ILevel implementation tarvo.Commons.Levels.Nope not found!");
+  }
+  auto& levels = w.MakeLevelSystem("tarvo.Commons.Levels.LevelScenes");
+  try {
+    levels.SetupLevel(false);
+    FAIL();
+  } catch (const Commons::ArgumentError& e) {
+    EXPECT_EQ(e.Message(), "Cannot create ILevel instance from type: LevelScenes");
+  }
+  EXPECT_EQ(levels.CurrentLevel(), nullptr);
+}
+
+TEST(LevelProperties, LookupIsStrict) {
+  Commons::Levels::LevelPropertyMap map{{"startingDistance", 2.5f}, {"count", 3}};
+  float f = 1;
+  EXPECT_FALSE(Commons::Levels::TryGetProperty(&map, "distanceToEnd", f));
+  EXPECT_EQ(f, 0.0f);
+  EXPECT_TRUE(Commons::Levels::TryGetProperty(&map, "startingDistance", f));
+  EXPECT_EQ(f, 2.5f);
+  EXPECT_THROW(Commons::Levels::TryGetProperty(&map, "count", f), Commons::InvalidCastError);
+  EXPECT_FALSE(Commons::Levels::TryGetProperty<float>(nullptr, "count", f));
+}
+
+struct SceneNameCase {
+  int level;
+  const char* scattered;
+  const char* tutorialStart;
+};
+
+TEST(LevelWorldParameters, MapIndicesToScenesLikeTheTables) {
+  auto scenes = std::make_shared<Commons::Levels::LevelScenes>();
+  scenes->names = {"A", "B", "C", "D", "E"};
+  Commons::Levels::PerSceneLevelWorldParametersWithScatteredTutorials scattered;
+  scattered.scenes = scenes;
+  scattered.tutorialSceneNames = {"A", "C"};
+  scattered.Initialize();
+  Commons::Levels::PerSceneLevelWorldParametersWithTutorialStart start;
+  start.scenes = scenes;
+  start.tutorialScenesCount = 2;
+  start.Initialize();
+  const SceneNameCase cases[] = {{0, "A", "A"}, {1, "B", "B"},   {2, "C", "C"}, {3, "D", "D"},
+                                 {4, "E", "E"}, {5, "B", "C"},   {6, "D", "D"}, {7, "E", "E"},
+                                 {8, "B", "C"}, {1000, "E", "E"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(scattered.GetSceneName(c.level), c.scattered) << "level " << c.level;
+    EXPECT_EQ(start.GetSceneName(c.level), c.tutorialStart) << "level " << c.level;
+  }
+  EXPECT_TRUE(scattered.IsTutorialScene("C"));
+  EXPECT_FALSE(scattered.IsTutorialScene("c"));
+  scenes->names = {"A", "B"};
+  start.tutorialScenesCount = 2;
+  EXPECT_THROW(start.GetSceneName(2), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace tarvo::testing

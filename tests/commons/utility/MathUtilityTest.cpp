@@ -1,0 +1,59 @@
+#include "commons/utility/MathUtility.h"
+
+#include <set>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace tarvo::Commons::Utility {
+namespace {
+
+struct RangeCase {
+  int min, max;
+  std::set<int> expected;  // every value the draws must cover, and nothing else
+};
+
+class NextRandomRangeTest : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(NextRandomRangeTest, DrawsCoverExactlyTheHalfOpenRange) {
+  const RangeCase& c = GetParam();
+  std::set<int> seen;
+  for (int i = 0; i < 2000; ++i)
+    seen.insert(MathUtility::NextRandom(c.min, c.max));
+  EXPECT_EQ(seen, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, NextRandomRangeTest,
+                         ::testing::Values(RangeCase{5, 5, {5}}, RangeCase{0, 1, {0}},
+                                           RangeCase{-3, 2, {-3, -2, -1, 0, 1}},
+                                           RangeCase{7, 10, {7, 8, 9}}));
+
+TEST(NextRandomTest, SingleBoundDrawsFromZero) {
+  std::set<int> seen;
+  for (int i = 0; i < 2000; ++i)
+    seen.insert(MathUtility::NextRandom(4));
+  EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3}));
+  EXPECT_EQ(MathUtility::NextRandom(0), 0);
+  EXPECT_EQ(MathUtility::NextRandom(1), 0);
+}
+
+TEST(NextRandomTest, InvertedBoundsAreArgumentErrors) {
+  EXPECT_THROW(MathUtility::NextRandom(3, 2), std::invalid_argument);
+  EXPECT_THROW(MathUtility::NextRandom(-1), std::invalid_argument);
+}
+
+TEST(NextRandomTest, SeedingRepeatsTheSequence) {
+  MathUtility::Seed(1234);
+  std::vector<int> first;
+  for (int i = 0; i < 20; ++i)
+    first.push_back(MathUtility::NextRandom(0, 1'000'000));
+  MathUtility::Seed(1234);
+  std::vector<int> second;
+  for (int i = 0; i < 20; ++i)
+    second.push_back(MathUtility::NextRandom(0, 1'000'000));
+  EXPECT_EQ(first, second);
+  EXPECT_GT(std::set<int>(first.begin(), first.end()).size(), 1u);
+}
+
+}  // namespace
+}  // namespace tarvo::Commons::Utility
