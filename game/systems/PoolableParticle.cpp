@@ -60,7 +60,7 @@ void PoolableParticle::PrepareForUse() {
 
 void PoolableParticle::Update() {
   timeElapsedSincePlayed += platform::Time::DeltaTime();
-  if (timeElapsedSincePlayed > poolDelay) AddToPool();
+  if (timeElapsedSincePlayed >= poolDelay) AddToPool();
 }
 
 void PoolableParticle::Reflect(platform::content::TypeBuilder<PoolableParticle>& b) {

@@ -91,7 +91,8 @@ void Engine::RunFrame() {
     }
   }
 
-  // 6. LateUpdate, then tweens, animators and particles.
+  // 6. Deferred routines, LateUpdate, then tweens, animators and particles.
+  RunRoutines();
   {
     const std::size_t n = behaviours_.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -127,6 +128,40 @@ void Engine::RunStarts() {
     }
     startBatch_.clear();
   }
+}
+
+void Engine::CallAfterFrames(Component& owner, int frames, std::function<void()> action) {
+  routines_.push_back(Routine{Ref<Component>(owner), time_.frameCount + std::max(frames, 0), 0.0,
+                              false, false, std::move(action)});
+}
+
+void Engine::CallAfterSeconds(Component& owner, double seconds, std::function<void()> action,
+                              bool realTime) {
+  const double now = realTime ? time_.realtimeSinceStartup : time_.time;
+  routines_.push_back(
+      Routine{Ref<Component>(owner), 0, now + seconds, true, realTime, std::move(action)});
+}
+
+void Engine::StopRoutines(Component& owner) {
+  std::erase_if(routines_, [&](const Routine& r) { return r.owner.Get() == &owner; });
+}
+
+void Engine::RunRoutines() {
+  if (routines_.empty()) return;
+  // Take the due ones out first: an action may start or stop routines.
+  std::erase_if(routines_, [&](Routine& r) {
+    Component* owner = r.owner.Get();
+    if (owner == nullptr || owner->IsDestroying() || !owner->gameObject().activeInHierarchy())
+      return true;
+    const bool due =
+        r.bySeconds ? (r.realTime ? time_.realtimeSinceStartup : time_.time) + 1e-9 >= r.dueTime
+                    : time_.frameCount >= r.dueFrame;
+    if (due) routinesDue_.push_back(std::move(r));
+    return due;
+  });
+  for (auto& r : routinesDue_)
+    if (r.owner.Get() != nullptr && r.action) r.action();
+  routinesDue_.clear();
 }
 
 GameObject& Engine::CreateGameObject(std::string name, Scene* scene) {

@@ -97,6 +97,15 @@ class Engine {
   GameObject* FindWithTag(const std::string& tag) const;
   std::size_t objectCount() const { return objects_.size(); }
 
+  // Deferred routines: run `action` after a number of frames, or after seconds of scaled (or
+  // real) time, in step 6 of the frame. A routine belongs to its owner and is dropped when the
+  // owner is destroyed or its object deactivated, like a coroutine of that component.
+  void CallAfterFrames(Component& owner, int frames, std::function<void()> action);
+  void CallAfterSeconds(Component& owner, double seconds, std::function<void()> action,
+                        bool realTime = false);
+  void StopRoutines(Component& owner);
+  std::size_t routineCount() const { return routines_.size(); }
+
   // Tells every active component that the app was paused or resumed / lost or gained focus.
   void SendApplicationPause(bool paused);
   void SendApplicationFocus(bool focused);
@@ -135,6 +144,7 @@ class Engine {
   void DestroyComponentNow(Component& component);
   void FlushLifecycleBatch();
   void RunStarts();
+  void RunRoutines();
   void FlushDestroyQueue();
   void CompactBehaviours();
 
@@ -150,6 +160,16 @@ class Engine {
   std::vector<Ref<Component>> startBatch_;
   std::vector<Ref<Object>> destroyQueue_;
   std::vector<Ref<GameObject>> batchObjects_;
+  struct Routine {
+    Ref<Component> owner;
+    std::int64_t dueFrame;  // run once the frame counter reaches it (frames), or
+    double dueTime;         // once the clock reaches it (seconds)
+    bool bySeconds;
+    bool realTime;
+    std::function<void()> action;
+  };
+  std::vector<Routine> routines_;
+  std::vector<Routine> routinesDue_;
   int batchDepth_ = 0;
   double fixedAccumulator_ = 0.0;
   double lastRealTime_ = 0.0;

@@ -47,12 +47,18 @@ class Event {
 
   void Raise(Args... args) {
     const std::size_t count = entries_.size();
-    ++depth_;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!entries_[i].live) continue;
-      entries_[i].callback(args...);
+    {
+      // Restores the depth also when a subscriber throws, so the list stays usable.
+      struct Depth {
+        int& d;
+        explicit Depth(int& depth) : d(depth) { ++d; }
+        ~Depth() { --d; }
+      } depth(depth_);
+      for (std::size_t i = 0; i < count; ++i) {
+        if (!entries_[i].live) continue;
+        entries_[i].callback(args...);
+      }
     }
-    --depth_;
     Compact();
   }
 

@@ -1,5 +1,6 @@
 #include "platform/core/Event.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,25 @@ TEST(Event, SameOwnerDifferentMethodsAreDistinct) {
   e.Raise();
   EXPECT_EQ(two.a, 0);
   EXPECT_EQ(two.b, 1);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(Event, StaysUsableAfterASubscriberThrows) {
+  Event<> e;
+  int owner = 0, calls = 0;
+  e.Subscribe(&owner, [] { throw std::runtime_error("boom"); });
+  EXPECT_THROW(e.Raise(), std::runtime_error);
+  e.Unsubscribe(&owner);
+  int counter = 0;
+  e.Subscribe(&counter, [&] { ++calls; });
+  e.Raise();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(e.SubscriberCount(), 1u);
 }
 
 }  // namespace

@@ -60,3 +60,36 @@ TEST(FrameLoop, RealStepIsCappedAtAThirdOfASecond) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(FrameLoop, RoutinesRunAfterFramesOrSecondsAndStopWithTheirOwner) {
+  Engine engine;
+  GameObject& go = engine.CreateGameObject("Owner");
+  auto& owner = go.AddComponent<StepCounter>();
+  std::vector<std::string> ran;
+  engine.RunFrame();  // frame 1
+  engine.CallAfterFrames(owner, 2,
+                         [&] { ran.push_back("frames@" + std::to_string(Time::FrameCount())); });
+  engine.CallAfterSeconds(owner, 0.5,
+                          [&] { ran.push_back("seconds@" + std::to_string(Time::FrameCount())); });
+  Time::SetTimeScale(0.5f);
+  engine.CallAfterSeconds(
+      owner, 0.5, [&] { ran.push_back("real@" + std::to_string(Time::FrameCount())); }, true);
+  engine.RunFrames(70);
+  // 0.5 s of game time at half speed takes 60 frames; real time 30.
+  EXPECT_EQ(ran, (std::vector<std::string>{"frames@3", "real@31", "seconds@61"}));
+
+  ran.clear();
+  engine.CallAfterFrames(owner, 1, [&] { ran.push_back("never"); });
+  go.SetActive(false);
+  engine.RunFrames(3);
+  go.SetActive(true);
+  engine.RunFrames(3);
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(engine.routineCount(), 0u);
+}
+
+}  // namespace
+}  // namespace platform
