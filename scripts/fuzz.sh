@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of a build for a bounded time each, from its seed corpus.
 set -euo pipefail
-build_dir=${1:?build directory}
+build_dir=$(cd "${1:?build directory}" && pwd)
 seconds=${2:-30}
 root=$(cd "$(dirname "$0")/.." && pwd)
 found=0

@@ -29,6 +29,11 @@ void BaseGameInitializer::Reflect(platform::content::TypeBuilder<BaseGameInitial
 }
 
 void BaseGameInitializer::CheckCommonParametersValidity() const {
+  // An unset reference would otherwise end start-up in a crash rather than an error.
+  if (levelSystemParameters == nullptr)
+    throw ArgumentNullError("levelSystemParameters", "Settings asset reference not set");
+  if (currencySystemParameters == nullptr)
+    throw ArgumentNullError("currencySystemParameters", "Settings asset reference not set");
   const auto& level = *levelSystemParameters;
   if (NullOrBlank(level.LevelTypeName()))
     throw ArgumentNullError("LevelSystemParameters.LevelTypeName", "Parameter null or empty");

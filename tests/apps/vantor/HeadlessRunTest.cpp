@@ -62,12 +62,13 @@ TEST_F(HeadlessRun, PlaysTheLevelCycleAndSavesTheRaisedIndex) {
   ASSERT_EQ(run.exitCode, 0) << run.output;
   constexpr double frame = 1.0 / 60.0;
 
+  const auto* init = Find(run, "sceneLoaded", 0);
   const auto* main = Find(run, "sceneLoaded", 1);
-  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(init && main);
+  EXPECT_EQ((*init)["scene"], "Init");
   EXPECT_EQ((*main)["scene"], "Main");
-  // The 2 s delay counts scaled frame steps in float, which lands one frame late; the load then
-  // arrives the frame after it was asked for.
-  EXPECT_NEAR((*main)["time"].get<double>(), 2.0, 2 * frame + 1e-9);
+  // 2 s after the initial scene opened; the load arrives the frame after it was asked for.
+  EXPECT_NEAR((*main)["time"].get<double>() - (*init)["time"].get<double>(), 2.0, frame + 1e-9);
 
   const auto* created = Find(run, "levelCreated");
   const auto* started = Find(run, "levelStarted");
@@ -95,6 +96,23 @@ TEST_F(HeadlessRun, PlaysTheLevelCycleAndSavesTheRaisedIndex) {
   const auto saved = nlohmann::json::parse(dump.output);
   EXPECT_EQ(saved["10000"], 1);
   EXPECT_EQ(saved["10002"], "PlayerDefault");
+}
+
+TEST_F(HeadlessRun, TheSameRunRepeatsExactly) {
+  auto strip = [](std::vector<nlohmann::json> trace) {
+    // Generated timer ids carry a random prefix and the wall clock; everything else repeats.
+    for (auto& line : trace)
+      if (line["event"] == "timerCompleted" && line["id"] != "main_scene_loading_delay_timer")
+        line.erase("id");
+    return trace;
+  };
+  const RunResult first = Vantor(Play("--seconds 12 --start-level --advance"));
+  fs::remove_all(dir / "data");
+  fs::create_directories(dir / "data");
+  const RunResult second = Vantor(Play("--seconds 12 --start-level --advance"));
+  ASSERT_EQ(first.exitCode, 0);
+  ASSERT_GT(first.trace.size(), 20u);
+  EXPECT_EQ(strip(first.trace), strip(second.trace));
 }
 
 TEST_F(HeadlessRun, ResumesAtTheSavedLevel) {

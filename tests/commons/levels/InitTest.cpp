@@ -99,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                        [](Spoilable& s) { s.level->levelWorldParameters = s.currency; },
                        Kind::Invalid, "LevelSystemParameters.LevelWorldParameters",
                        "World parameters class must implement ILevelWorldParameters"},
+        ValidationCase{"UnsetLevelSettingsReference", [](Spoilable& s) { s.level.reset(); },
+                       Kind::Null, "levelSystemParameters", "Settings asset reference not set"},
         ValidationCase{"NegativeStartingAmount",
                        [](Spoilable& s) { s.currency->startingSoftCurrencyAmount = -1; },
                        Kind::OutOfRange, "CurrencySystemParameters.StartingSoftCurrencyAmount",
