@@ -12,7 +12,9 @@ CountdownTimer::CountdownTimer(std::string id, float duration, CountdownScope sc
       duration(duration),
       remaining(duration),
       scope(scope),
-      obsolete(obsolete) {}
+      obsolete(false) {
+  SetObsolete(obsolete);
+}
 
 CountdownTimer::CountdownTimer(PersistentTag, std::string id, float duration, CountdownScope scope,
                                bool obsolete, TimerCallback callback,

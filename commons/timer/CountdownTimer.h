@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -30,7 +31,10 @@ class CountdownTimer {
   void SetRemaining(float seconds) { remaining = seconds; }
   CountdownScope Scope() const { return scope; }
   bool Obsolete() const { return obsolete; }
-  void SetObsolete(bool value) { obsolete = value; }
+  void SetObsolete(bool value) {
+    if (value) ++obsoleteMarks;
+    obsolete = value;
+  }
   const TimerCallback& Callback() const { return callback; }
   const ProgressCallback& PercentCallback() const { return percentCallback; }
 
@@ -39,6 +43,10 @@ class CountdownTimer {
 
   // Whether this is a PersistentTimer (saves the service a dynamic_cast per tick).
   bool IsPersistent() const { return isPersistent; }
+
+  // Counts every time any timer was marked obsolete, so the service can tell that nothing was
+  // marked during a tick without reading every timer again. Main thread only.
+  static std::uint64_t ObsoleteMarks() { return obsoleteMarks; }
 
  protected:
   struct PersistentTag {};
@@ -54,6 +62,7 @@ class CountdownTimer {
   bool obsolete;
 
  private:
+  static inline std::uint64_t obsoleteMarks = 0;
   bool isPersistent = false;
 };
 

@@ -40,7 +40,7 @@ void PersistentTimer::SetConditions(bool isRestoring) {
   }
   const DateTime pausedAt = pause.Value();
   if (pausedAt > now) {
-    obsolete = true;
+    SetObsolete(true);
     if (onFaulplayDetected) onFaulplayDetected(id);
   }
   remaining -= static_cast<float>(now.SecondsSince(pausedAt));

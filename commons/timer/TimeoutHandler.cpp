@@ -9,11 +9,14 @@
 namespace tarvo::Commons::Utility {
 
 TimeoutHandler::TimeoutHandler(float operationTimeoutDelay, TimerCallback onTimeOut)
-    : timeoutTimer(std::make_shared<CountdownTimer>(
-          TVUtility::GenerateId(), operationTimeoutDelay, CountdownScope::Game, true,
-          [this](const std::string& s) { OnTimeout(s); })),
-      operationTimeoutDelay(operationTimeoutDelay),
-      onTimeOut(std::move(onTimeOut)) {}
+    : operationTimeoutDelay(operationTimeoutDelay), onTimeOut(std::move(onTimeOut)) {
+  timeoutTimer = MakeTimer(TVUtility::GenerateId());
+}
+
+std::shared_ptr<CountdownTimer> TimeoutHandler::MakeTimer(const std::string& id) {
+  return std::make_shared<CountdownTimer>(id, operationTimeoutDelay, CountdownScope::Game, true,
+                                          [this](const std::string& s) { OnTimeout(s); });
+}
 
 TimeoutHandler::~TimeoutHandler() {
   timeoutTimer->SetObsolete(true);
@@ -24,9 +27,15 @@ void TimeoutHandler::Set(const std::string& id) {
   if (service == nullptr) throw std::logic_error("TimeoutHandler.Set: no TimerUtility is loaded");
   expectedTimeoutID = id;
   hasTimedout = false;
+  if (listed) {
+    // Re-arming the listed object would revive its entry beside the new one.
+    timeoutTimer->SetObsolete(true);
+    timeoutTimer = MakeTimer(timeoutTimer->Id());
+  }
   timeoutTimer->SetObsolete(false);
   timeoutTimer->SetRemaining(operationTimeoutDelay);
   expectedID = service->RegisterTimer(timeoutTimer);
+  listed = true;
 }
 
 void TimeoutHandler::Reset() {
@@ -38,6 +47,7 @@ void TimeoutHandler::Reset() {
 }
 
 void TimeoutHandler::OnTimeout(const std::string& s) {
+  listed = false;
   if (s != expectedID) return;
   hasTimedout = true;
   if (onTimeOut) onTimeOut(expectedTimeoutID);

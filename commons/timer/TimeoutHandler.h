@@ -18,10 +18,10 @@ class TimeoutHandler {
   TimeoutHandler(const TimeoutHandler&) = delete;
   TimeoutHandler& operator=(const TimeoutHandler&) = delete;
 
-  // Re-arms the timer and registers it with the service. Like any re-registration of one timer
-  // object, a second Set while the timer is still listed leaves two entries counting it down:
-  // after a Set without Reset, and also after a Reset in the same frame (Reset only marks the
-  // entry, and re-arming revives it). Throws std::logic_error when no timer service is loaded.
+  // Arms the time-out for the full delay and registers it with the service. While an earlier
+  // registration may still be listed (running, or cancelled by a Reset in this frame), that
+  // timer is left cancelled and a fresh one with the same id takes over, so no time-out is ever
+  // counted down twice a frame. Throws std::logic_error when no timer service is loaded.
   void Set(const std::string& id = "");
   // Clears the time-out flag and cancels the pending timer.
   void Reset();
@@ -31,7 +31,10 @@ class TimeoutHandler {
  private:
   void OnTimeout(const std::string& s);
 
+  std::shared_ptr<CountdownTimer> MakeTimer(const std::string& id);
+
   std::shared_ptr<CountdownTimer> timeoutTimer;
+  bool listed = false;  // registered and not yet completed
   float operationTimeoutDelay;
   bool hasTimedout = false;
   std::string expectedID;

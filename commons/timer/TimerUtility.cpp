@@ -54,54 +54,70 @@ void TimerUtility::Tick(TimerList& list, float dt) {
   const std::int64_t period = tickPeriod > 1 ? tickPeriod : 1;
   const bool progressFrame = platform::Time::FrameCount() % period == 0;
 
+  // The removal pass reads every timer again; skip it when no timer can be obsolete: none seen
+  // obsolete in the walk, none marked during it, and no timer added or dropped meanwhile.
+  const std::uint64_t marks = CountdownTimer::ObsoleteMarks();
+  const std::size_t walked = list.size();
+  bool anyObsolete = false;
   tickingList = &list;
   for (std::size_t i = list.size(); i-- > 0;) {
     CountdownTimer* timer = list[i].get();
-    if (levelPaused && timer->Scope() == CountdownScope::Level) continue;
-
-    timer->SetRemaining(timer->Remaining() - dt);
-
-    // A callback may finish the level, which drops timers at once (parking them in
-    // droppedDuringTick, so `timer` stays alive) and moves this one down the list.
-    auto stillListed = [&] {
-      i = tickingIndex;
-      return i < list.size() && list[i].get() == timer;
-    };
-    const float remaining = timer->Remaining();
-    if (timer->PercentCallback() && (remaining <= 0.0f || progressFrame)) {
-      const float duration = timer->Duration();
-      const float progress = (duration - std::clamp(remaining, 0.0f, duration)) / duration;
-      tickingIndex = i;
-      timer->PercentCallback()(timer->Id(), progress);
-      if (!stillListed()) continue;
+    if (levelPaused && timer->Scope() == CountdownScope::Level) {
+      anyObsolete = anyObsolete || timer->Obsolete();
+      continue;
     }
-    if (timer->IsPersistent()) {
-      auto* persistent = static_cast<PersistentTimer*>(timer);
-      if (persistent->SecondCallback()) {
-        const int whole = std::max(0, static_cast<int>(std::floor(persistent->Remaining())));
-        if (whole != persistent->RemainingWholeSecs()) {
-          persistent->SetWholeSecs(whole);
-          tickingIndex = i;
-          persistent->SecondCallback()(persistent->Id(), static_cast<float>(whole));
-          if (!stillListed()) continue;
-        }
-      }
+    timer->SetRemaining(timer->Remaining() - dt);
+    if ((timer->PercentCallback() && (progressFrame || timer->Remaining() <= 0.0f)) ||
+        timer->IsPersistent()) {
+      tickingIndex = i;
+      const bool stillListed = Report(list, *timer, progressFrame);
+      i = tickingIndex;
+      if (!stillListed) continue;
     }
     if (timer->Remaining() <= 0.0f && !timer->Obsolete()) {
       timer->SetObsolete(true);
       callbacks.push_back(list[i]);
     }
+    anyObsolete = anyObsolete || timer->Obsolete();
   }
   tickingList = nullptr;
   droppedDuringTick.clear();
 
-  std::erase_if(list, [](const std::shared_ptr<CountdownTimer>& t) { return t->Obsolete(); });
+  if (anyObsolete || marks != CountdownTimer::ObsoleteMarks() || walked != list.size())
+    std::erase_if(list, [](const std::shared_ptr<CountdownTimer>& t) { return t->Obsolete(); });
 
   for (const auto& timer : callbacks) {
     OnTimerCompleted.Raise(timer->Id());
     if (timer->Callback()) timer->Callback()(timer->Id());
   }
   callbacks.clear();
+}
+
+bool TimerUtility::Report(TimerList& list, CountdownTimer& timer, bool progressFrame) {
+  // A callback may finish the level, which drops timers at once (parking them in
+  // droppedDuringTick, so `timer` stays alive) and moves this one down the list.
+  auto stillListed = [&] {
+    return tickingIndex < list.size() && list[tickingIndex].get() == &timer;
+  };
+  const float remaining = timer.Remaining();
+  if (timer.PercentCallback() && (progressFrame || remaining <= 0.0f)) {
+    const float duration = timer.Duration();
+    const float progress = (duration - std::clamp(remaining, 0.0f, duration)) / duration;
+    timer.PercentCallback()(timer.Id(), progress);
+    if (!stillListed()) return false;
+  }
+  if (timer.IsPersistent()) {
+    auto& persistent = static_cast<PersistentTimer&>(timer);
+    if (persistent.SecondCallback()) {
+      const int whole = std::max(0, static_cast<int>(std::floor(persistent.Remaining())));
+      if (whole != persistent.RemainingWholeSecs()) {
+        persistent.SetWholeSecs(whole);
+        persistent.SecondCallback()(persistent.Id(), static_cast<float>(whole));
+        if (!stillListed()) return false;
+      }
+    }
+  }
+  return true;
 }
 
 std::string TimerUtility::RegisterTimer(float duration, CountdownScope scope,

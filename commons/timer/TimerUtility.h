@@ -80,6 +80,9 @@ class TimerUtility : public platform::Component {
 
  private:
   void Tick(TimerList& list, float dt);
+  // The timer's progress and whole-seconds calls of this tick; false when a callback took the
+  // timer off the list.
+  bool Report(TimerList& list, CountdownTimer& timer, bool progressFrame);
   void DropLevelTimers(TimerList& list);
   void SavePersistentTimers();
 

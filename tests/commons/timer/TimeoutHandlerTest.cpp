@@ -92,7 +92,7 @@ TEST(TimeoutHandlerReuseTest, SetAFrameAfterResetRestartsTheFullDelay) {
   EXPECT_THAT(frames, ElementsAre(51));
 }
 
-TEST(TimeoutHandlerReuseTest, SetInTheFrameOfResetRevivesTheCancelledEntryToo) {
+TEST(TimeoutHandlerReuseTest, SetInTheFrameOfResetCountsTheNewDelayOnce) {
   TimerTestWorld w;
   std::vector<std::int64_t> frames;
   TimeoutHandler handler(
@@ -102,8 +102,21 @@ TEST(TimeoutHandlerReuseTest, SetInTheFrameOfResetRevivesTheCancelledEntryToo) {
   handler.Reset();
   handler.Set("op");
   w.engine.RunFrames(60);
-  // Two entries count the one timer down, 2/60 s a frame: 0.49 s take 15 frames; one call.
-  EXPECT_THAT(frames, ElementsAre(35));
+  // The cancelled entry leaves at the next tick; the new delay of 0.49 s takes 30 frames.
+  EXPECT_THAT(frames, ElementsAre(50));
+}
+
+TEST(TimeoutHandlerReuseTest, SetAgainWhileRunningRestartsTheDelayOnce) {
+  TimerTestWorld w;
+  std::vector<std::int64_t> frames;
+  TimeoutHandler handler(
+      0.49f, [&](const std::string&) { frames.push_back(platform::Time::FrameCount()); });
+  handler.Set("a");
+  w.engine.RunFrames(20);
+  handler.Set("b");
+  w.engine.RunFrames(60);
+  EXPECT_THAT(frames, ElementsAre(50));
+  EXPECT_TRUE(handler.HasTimedOut());
 }
 
 TEST(TimeoutHandlerReuseTest, WithoutCallbackOnlyTheFlagChanges) {
