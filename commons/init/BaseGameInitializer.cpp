@@ -62,12 +62,13 @@ SystemParameterTable BaseGameInitializer::SetupGameParameters() {
   return table;
 }
 
-ISystemParameters* Lookup(const SystemParameterTable& table, std::int32_t key) {
+const std::shared_ptr<ISystemParameters>& Lookup(const SystemParameterTable& table,
+                                                 std::int32_t key) {
   auto it = table.find(key);
   if (it == table.end())
     throw KeyNotFoundError("The given key '" + std::to_string(key) +
                            "' was not present in the system parameter table.");
-  return it->second.get();
+  return it->second;
 }
 
 std::unique_ptr<Levels::LevelSystem> BaseGameSystems::levelSystem_;
@@ -77,9 +78,9 @@ BaseGameSystems::~BaseGameSystems() = default;
 
 void BaseGameSystems::Initialize(const SystemParameterTable& table) {
   levelSystem_ =
-      Levels::LevelSystem::Create(Lookup(table, CommonSystemArgs::LevelSystemParameters));
+      Levels::LevelSystem::Create(Lookup(table, CommonSystemArgs::LevelSystemParameters).get());
   currencySystem_ =
-      Shop::CurrencySystem::Create(Lookup(table, CommonSystemArgs::CurrencySystemParameters));
+      Shop::CurrencySystem::Create(Lookup(table, CommonSystemArgs::CurrencySystemParameters).get());
 }
 
 void BaseGameSystems::ResetAll() {

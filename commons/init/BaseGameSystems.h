@@ -24,7 +24,8 @@ struct CommonSystemArgs {
 };
 
 // Reads a table entry; an absent key is a KeyNotFoundError.
-ISystemParameters* Lookup(const SystemParameterTable& table, std::int32_t key);
+const std::shared_ptr<ISystemParameters>& Lookup(const SystemParameterTable& table,
+                                                 std::int32_t key);
 
 // The registry of the library's systems, written once at start-up and read from anywhere.
 class BaseGameSystems {

@@ -12,25 +12,10 @@
 namespace platform::content {
 namespace {
 
-class TreeParseContext final : public ParseContext {
+class TreeParseContext final : public ResourceParseContext {
  public:
-  explicit TreeParseContext(Resources& resources) : resources_(resources) {}
+  using ResourceParseContext::ResourceParseContext;
 
-  std::shared_ptr<SettingsAsset> LoadSettings(const std::string& path) override {
-    try {
-      return resources_.LoadSettings(path);
-    } catch (const ContentError& e) {
-      Fail(e.what());
-    }
-  }
-  std::shared_ptr<const void> LoadResource(const std::string& kind,
-                                           const std::string& path) override {
-    try {
-      return resources_.LoadResource(kind, path);
-    } catch (const ContentError& e) {
-      Fail(e.what());
-    }
-  }
   void NoteReference(long long id) override { references_.push_back({scope, id, location}); }
 
   void Declare(long long id) {
@@ -45,7 +30,6 @@ class TreeParseContext final : public ParseContext {
 
   int scope = 0;
   int nextScope = 1;
-  Resources& resources() { return resources_; }
 
  private:
   struct Reference {
@@ -53,7 +37,6 @@ class TreeParseContext final : public ParseContext {
     long long id;
     ContentLocation where;
   };
-  Resources& resources_;
   std::vector<Reference> references_;
   std::set<std::pair<int, long long>> declared_;
 };

@@ -26,6 +26,22 @@ class ParseContext {
   [[noreturn]] void Fail(const std::string& what) const { location.Fail(what); }
 };
 
+class Resources;
+
+// A parse context that loads settings and binary resources through a Resources, turning their
+// errors into errors at the current location.
+class ResourceParseContext : public ParseContext {
+ public:
+  explicit ResourceParseContext(Resources& resources) : resources_(resources) {}
+  std::shared_ptr<SettingsAsset> LoadSettings(const std::string& resourcePath) override;
+  std::shared_ptr<const void> LoadResource(const std::string& kind,
+                                           const std::string& path) override;
+  Resources& resources() { return resources_; }
+
+ private:
+  Resources& resources_;
+};
+
 // Resolves local ids of the file to the objects made from it.
 class Resolver {
  public:

@@ -14,30 +14,29 @@ class ScenePrepared final : public PreparedScene {
 };
 
 // Settings assets hold no scene objects; a reference field in one is an error.
-class SettingsParseContext final : public ParseContext {
+class SettingsParseContext final : public ResourceParseContext {
  public:
-  explicit SettingsParseContext(Resources& r) : resources_(r) {}
-  std::shared_ptr<SettingsAsset> LoadSettings(const std::string& path) override {
-    try {
-      return resources_.LoadSettings(path);
-    } catch (const ContentError& e) {
-      Fail(e.what());
-    }
-  }
-  std::shared_ptr<const void> LoadResource(const std::string& kind,
-                                           const std::string& path) override {
-    try {
-      return resources_.LoadResource(kind, path);
-    } catch (const ContentError& e) {
-      Fail(e.what());
-    }
-  }
+  using ResourceParseContext::ResourceParseContext;
   void NoteReference(long long) override {
     Fail("a settings asset cannot reference scene objects");
   }
+};
+
+// Marks a resource path as being loaded for as long as it lives; a path met again while it is
+// being loaded is a cycle.
+class LoadingGuard {
+ public:
+  LoadingGuard(std::set<std::string>& loading, const std::string& path, const std::string& cycle)
+      : loading_(loading), path_(path) {
+    if (!loading_.insert(path_).second) throw ContentError(cycle);
+  }
+  ~LoadingGuard() { loading_.erase(path_); }
+  LoadingGuard(const LoadingGuard&) = delete;
+  LoadingGuard& operator=(const LoadingGuard&) = delete;
 
  private:
-  Resources& resources_;
+  std::set<std::string>& loading_;
+  std::string path_;
 };
 
 class NoObjects final : public Resolver {
@@ -46,6 +45,23 @@ class NoObjects final : public Resolver {
 };
 
 }  // namespace
+
+std::shared_ptr<SettingsAsset> ResourceParseContext::LoadSettings(const std::string& path) {
+  try {
+    return resources_.LoadSettings(path);
+  } catch (const ContentError& e) {
+    Fail(e.what());
+  }
+}
+
+std::shared_ptr<const void> ResourceParseContext::LoadResource(const std::string& kind,
+                                                               const std::string& path) {
+  try {
+    return resources_.LoadResource(kind, path);
+  } catch (const ContentError& e) {
+    Fail(e.what());
+  }
+}
 
 Resources::Resources(Engine& engine, std::filesystem::path assetRoot)
     : engine_(engine), root_(std::move(assetRoot)) {
@@ -73,13 +89,8 @@ std::shared_ptr<SettingsAsset> Resources::LoadSettings(const std::string& resour
   std::lock_guard lock(mutex_);
   if (auto it = settings_.find(resourcePath); it != settings_.end()) return it->second;
   const std::string display = "settings/" + resourcePath + ".json";
-  if (!settingsLoading_.insert(resourcePath).second)
-    throw ContentError(display + ": settings assets reference each other in a cycle");
-  struct Done {
-    std::set<std::string>& set;
-    const std::string& key;
-    ~Done() { set.erase(key); }
-  } done{settingsLoading_, resourcePath};
+  LoadingGuard guard(settingsLoading_, resourcePath,
+                     display + ": settings assets reference each other in a cycle");
 
   const auto file = root_ / "settings" / (resourcePath + ".json");
   if (!std::filesystem::exists(file)) throw ContentError(display + ": no such settings asset");
@@ -112,13 +123,7 @@ std::shared_ptr<const PreparedTree> Resources::LoadTemplate(const std::string& r
   std::lock_guard lock(mutex_);
   if (auto it = templates_.find(resourcePath); it != templates_.end()) return it->second;
   const std::string display = "templates/" + resourcePath + ".json";
-  if (!templatesLoading_.insert(resourcePath).second)
-    throw ContentError(display + ": the template contains itself");
-  struct Done {
-    std::set<std::string>& set;
-    const std::string& key;
-    ~Done() { set.erase(key); }
-  } done{templatesLoading_, resourcePath};
+  LoadingGuard guard(templatesLoading_, resourcePath, display + ": the template contains itself");
   const auto file = root_ / "templates" / (resourcePath + ".json");
   if (!std::filesystem::exists(file)) throw ContentError(display + ": no such template");
   auto tree = std::make_shared<PreparedTree>(
