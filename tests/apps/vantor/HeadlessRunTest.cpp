@@ -138,8 +138,24 @@ TEST_F(HeadlessRun, MissingLevelSceneStopsWithAClearError) {
       << missing.output;
 }
 
+TEST_F(HeadlessRun, InvalidSettingsStopStartUpNamingTheParameter) {
+  fs::copy(VANTOR_FIXTURE_CONTENT, dir / "content", fs::copy_options::recursive);
+  std::ofstream(dir / "content" / "settings" / "LevelSystemParameters.json") << R"({
+    "type": "tarvo.Commons.Levels.LevelSystemParameters",
+    "fields": {"levelSuccessSignalDelay": -1, "levelWorldParameters": "LevelWorldParameters"}})";
+  const RunResult run = Vantor("--headless --seconds 5 --content " + (dir / "content").string());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.output.find("Value less than 0 (Parameter "
+                            "'LevelSystemParameters.LevelSuccessSignalDelay')"),
+            std::string::npos)
+      << run.output;
+}
+
 TEST_F(HeadlessRun, CorruptSaveIsMovedAsideAndPlayGoesOn) {
   std::ofstream(dir / "data" / "playerData.dat") << "not a save file";
+  const RunResult dumpBad = Vantor("save dump");
+  EXPECT_EQ(dumpBad.exitCode, 1);
+  EXPECT_NE(dumpBad.output.find("playerData.dat"), std::string::npos) << dumpBad.output;
   const RunResult run = Vantor(Play("--frames 10"));
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("is corrupt"), std::string::npos) << run.output;
