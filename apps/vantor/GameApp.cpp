@@ -12,12 +12,15 @@
 #include "commons/levels/LevelEvents.h"
 #include "commons/levels/LevelSystem.h"
 #include "game/init/GameInitializer.h"
+#include "platform/animation/Animation.h"
 #include "platform/app/Application.h"
 #include "platform/content/Resources.h"
 #include "platform/io/AtomicFile.h"
 #include "platform/io/IoError.h"
 #include "platform/io/Nrbf.h"
 #include "platform/log/Log.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/tween/Tweens.h"
 
 namespace vantor::app {
 namespace {
@@ -42,7 +45,14 @@ int RunGame(const RunOptions& options) {
 
   tarvo::Vantor::Init::RegisterAllTypes();
   platform::Engine engine(std::make_unique<platform::VirtualClock>());
-  engine.AddModule<platform::content::Resources>(engine, options.contentRoot);
+  auto& resources = engine.AddModule<platform::content::Resources>(engine, options.contentRoot);
+  // Tweens before animation: constraints see the frame's tweened poses.
+  engine.AddModule<platform::PhysicsWorld>(
+      resources.SettingsExist("Physics")
+          ? resources.LoadSettings<platform::PhysicsSettings>("Physics")
+          : nullptr);
+  engine.AddModule<platform::Tweens>();
+  engine.AddModule<platform::Animation>();
   std::optional<Trace> trace;
   if (options.tracePath) trace.emplace(engine, *options.tracePath);
 

@@ -14,8 +14,11 @@
 #include "game/systems/HapticSystemSettings.h"
 #include "game/systems/ParticleSystemSettings.h"
 #include "game/systems/PellixParticleSystem.h"
+#include "platform/animation/Animation.h"
 #include "platform/effects/ParticleEffect.h"
+#include "platform/physics/Physics.h"
 #include "platform/services/Haptics.h"
+#include "platform/tween/Ease.h"
 
 namespace tarvo::Vantor::Init {
 
@@ -80,6 +83,9 @@ void GameInitializer::AddGameSpecificParameters(SystemParameterTable& table) {
 
 void RegisterAllTypes() {
   auto& r = platform::content::TypeRegistry::Global();
+  platform::RegisterPhysicsTypes();
+  platform::RegisterTweenTypes();
+  platform::RegisterAnimationTypes();
   platform::RegisterEffectTypes();
   platform::RegisterHapticTypes();
   Commons::Utility::RegisterTimerTypes();

@@ -132,13 +132,24 @@ std::shared_ptr<const PreparedTree> Resources::LoadTemplate(const std::string& r
   return tree;
 }
 
-bool Resources::TemplateExists(const std::string& resourcePath) const {
+namespace {
+bool ResourceFileExists(const std::filesystem::path& root, const char* folder,
+                        const std::string& resourcePath) {
   try {
-    CheckResourcePath(resourcePath, "template");
+    Resources::CheckResourcePath(resourcePath, folder);
   } catch (const ContentError&) {
     return false;
   }
-  return std::filesystem::exists(root_ / "templates" / (resourcePath + ".json"));
+  return std::filesystem::exists(root / folder / (resourcePath + ".json"));
+}
+}  // namespace
+
+bool Resources::TemplateExists(const std::string& resourcePath) const {
+  return ResourceFileExists(root_, "templates", resourcePath);
+}
+
+bool Resources::SettingsExist(const std::string& resourcePath) const {
+  return ResourceFileExists(root_, "settings", resourcePath);
 }
 
 GameObject& Resources::Instantiate(const std::string& templatePath, Transform* parent) {

@@ -39,6 +39,8 @@ class Resources final : public EngineModule, public SceneSource {
     return asset;
   }
 
+  bool SettingsExist(const std::string& resourcePath) const;
+
   // assets/templates/<path>.json, loaded once; throws ContentError.
   std::shared_ptr<const PreparedTree> LoadTemplate(const std::string& resourcePath);
   bool TemplateExists(const std::string& resourcePath) const;

@@ -1,0 +1,82 @@
+#include "platform/animation/Animation.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/animation/Animator.h"
+#include "platform/animation/DampedTransform.h"
+#include "platform/content/TypeRegistry.h"
+
+namespace platform {
+
+Animation::Animation() {
+  animators_.reserve(64);
+  constraints_.reserve(64);
+}
+
+Animation::~Animation() {
+  for (Animator* a : animators_)
+    a->module_ = nullptr;
+  for (DampedTransform* d : constraints_)
+    d->module_ = nullptr;
+}
+
+Animation* Animation::TryGet() {
+  Engine* engine = Engine::TryCurrent();
+  return engine == nullptr ? nullptr : engine->GetModule<Animation>();
+}
+
+Animation& Animation::Get() {
+  Animation* a = TryGet();
+  if (a == nullptr) throw std::logic_error("the engine has no animation module");
+  return *a;
+}
+
+void Animation::Add(Animator& a) {
+  if (a.module_ == this) return;
+  animators_.push_back(&a);
+  a.module_ = this;
+}
+
+void Animation::Remove(Animator& a) {
+  std::erase(animators_, &a);
+  a.module_ = nullptr;
+}
+
+void Animation::Add(DampedTransform& d) {
+  if (d.module_ == this) return;
+  constraints_.push_back(&d);
+  d.module_ = this;
+}
+
+void Animation::Remove(DampedTransform& d) {
+  std::erase(constraints_, &d);
+  d.module_ = nullptr;
+}
+
+void Animation::AfterLateUpdate(float dt) {
+  for (Animator* a : animators_)
+    a->Evaluate(dt);
+  // Parents first, so a chain of constraints lags link by link within one frame.
+  // Insertion sort: stable, allocation-free, and the list is short and nearly sorted.
+  for (std::size_t i = 1; i < constraints_.size(); ++i) {
+    DampedTransform* d = constraints_[i];
+    const int depth = d->Depth();
+    std::size_t j = i;
+    for (; j > 0 && constraints_[j - 1]->Depth() > depth; --j)
+      constraints_[j] = constraints_[j - 1];
+    constraints_[j] = d;
+  }
+  for (DampedTransform* d : constraints_)
+    d->Evaluate(dt);
+}
+
+void RegisterAnimationTypes() {
+  auto& r = content::TypeRegistry::Global();
+  r.Register<AnimatorState>("platform.AnimatorState");
+  r.Register<AnimatorTransition>("platform.AnimatorTransition");
+  r.Register<Animator>("platform.Animator");
+  r.Register<DampedTransform>("platform.DampedTransform");
+}
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/content/TypeBuilder.h"
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Transform.h"
+
+namespace platform {
+
+class Animation;
+
+// Lags an object behind its source (by default its parent): each frame, after tweens and
+// animators, the object's world pose closes on the rigid pose (the source's pose with the
+// offset the object had when the constraint started) by a share that depends on the damp
+// weights: 0 keeps it rigid, towards 1 it trails further. Once the source stops, the object
+// converges to the rigid pose.
+class DampedTransform final : public Component {
+ public:
+  // Per-frame closing rate at a damp weight of 0.5: the gap shrinks by 0.5^(dt × kRate).
+  static constexpr float kRate = 40.0f;
+
+  float dampPosition() const { return dampPosition_; }
+  void SetDampPosition(float weight);  // clamped to [0, 1]
+  float dampRotation() const { return dampRotation_; }
+  void SetDampRotation(float weight);
+  // Blend between the rigid pose (0) and the damped one (1).
+  float weight() const { return weight_; }
+  void SetWeight(float weight);
+
+  Transform& constrained() const;
+  Transform* source() const;
+
+  // Snaps to the rigid pose and forgets the lag (after a teleport).
+  void ResetToRigid();
+  void Evaluate(float dt);
+
+  static void Reflect(content::TypeBuilder<DampedTransform>& b) {
+    b.Field("constrainedObject", &DampedTransform::constrained_);
+    b.Field("sourceObject", &DampedTransform::source_);
+    b.Field("dampPosition", &DampedTransform::dampPosition_);
+    b.Field("dampRotation", &DampedTransform::dampRotation_);
+    b.Field("weight", &DampedTransform::weight_);
+  }
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class Animation;
+  void Bind();
+  int Depth() const;
+
+  Ref<Transform> constrained_;  // empty: this object
+  Ref<Transform> source_;       // empty: the constrained object's parent
+  float dampPosition_ = 0.5f;
+  float dampRotation_ = 0.5f;
+  float weight_ = 1.0f;
+
+  bool bound_ = false;
+  glm::vec3 bindPosition_{0.0f};  // in the source's space
+  glm::quat bindRotation_{1, 0, 0, 0};
+  glm::vec3 lastPosition_{0.0f};
+  glm::quat lastRotation_{1, 0, 0, 0};
+  Animation* module_ = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,164 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "platform/animation/Animation.h"
+#include "platform/animation/Animator.h"
+#include "platform/animation/DampedTransform.h"
+#include "platform/content/TypeRegistry.h"
+#include "platform/core/Engine.h"
+#include "platform/log/Log.h"
+#include "platform/tween/Tweens.h"
+
+namespace platform {
+namespace {
+
+class AnimationTest : public ::testing::Test {
+ protected:
+  Engine engine;
+  Scene& scene = engine.sceneManager().CreateScene("Test");
+  Tweens& tweens = engine.AddModule<Tweens>();
+  Animation& animation = engine.AddModule<Animation>();
+
+  // Idle -> Run on "Run", Run -> Surf on "Surf", any -> Death on "Death".
+  Animator& MakeAnimator() {
+    GameObject& go = engine.CreateGameObject("Character", &scene);
+    auto& a = go.AddComponent<Animator>();
+    a.SetStateMachine({{"Idle"}, {"Running"}, {"Surfing"}, {"Death"}},
+                      {{"Idle", "Running", "Run"},
+                       {"Running", "Surfing", "Surf"},
+                       {"", "Death", "Death"},
+                       {"Death", "Idle", "Idle"}});
+    return a;
+  }
+};
+
+TEST_F(AnimationTest, TriggerIsPendingUntilATransitionConsumesIt) {
+  Animator& a = MakeAnimator();
+  EXPECT_EQ(a.currentState(), "Idle");
+  a.SetTrigger("Run");
+  EXPECT_TRUE(a.IsTriggerPending("Run"));
+  EXPECT_EQ(a.currentState(), "Idle");  // nothing moves before the frame's evaluation
+  engine.RunFrame();
+  EXPECT_EQ(a.currentState(), "Running");
+  EXPECT_FALSE(a.IsTriggerPending("Run"));
+}
+
+TEST_F(AnimationTest, ATriggerWithoutAMatchingTransitionStaysPendingUntilReset) {
+  Animator& a = MakeAnimator();
+  a.SetTrigger("Surf");  // Idle has no Surf transition
+  engine.RunFrames(3);
+  EXPECT_EQ(a.currentState(), "Idle");
+  EXPECT_TRUE(a.IsTriggerPending("Surf"));
+  a.SetTrigger("Run");
+  engine.RunFrame();
+  EXPECT_EQ(a.currentState(), "Running");
+  // The stale Surf fires as soon as Running can take it...
+  engine.RunFrame();
+  EXPECT_EQ(a.currentState(), "Surfing");
+}
+
+TEST_F(AnimationTest, ResetClearsAPendingTrigger) {
+  Animator& a = MakeAnimator();
+  a.SetTrigger("Surf");
+  a.ResetTrigger(Animator::StringToHash("Surf"));
+  EXPECT_FALSE(a.IsTriggerPending("Surf"));
+  a.SetTrigger("Run");
+  engine.RunFrames(3);
+  EXPECT_EQ(a.currentState(), "Running");  // ...but not after a reset
+}
+
+TEST_F(AnimationTest, AnyStateTransitionsWinAndReenterTheirState) {
+  Animator& a = MakeAnimator();
+  a.SetTrigger("Run");
+  a.SetTrigger("Death");
+  engine.RunFrame();
+  EXPECT_EQ(a.currentState(), "Death");
+  EXPECT_TRUE(a.IsTriggerPending("Run"));  // one transition per evaluation
+  const auto changes = a.stateChanges();
+  a.ResetTrigger("Run");
+  a.SetTrigger("Death");
+  engine.RunFrame();
+  EXPECT_EQ(a.currentState(), "Death");
+  EXPECT_EQ(a.stateChanges(), changes + 1);
+  EXPECT_LT(a.currentStateTime(), 0.02f);
+}
+
+TEST_F(AnimationTest, UnknownTriggersAreReportedOnceAndIgnored) {
+  Animator& a = MakeAnimator();
+  log::Capture capture;
+  a.SetTrigger("Jump");
+  a.SetTrigger("Jump");
+  EXPECT_FALSE(a.IsTriggerPending("Jump"));
+  int warnings = 0;
+  for (const auto& e : capture.Entries())
+    warnings += e.level == log::Level::Warning ? 1 : 0;
+  EXPECT_EQ(warnings, 1);
+}
+
+TEST_F(AnimationTest, StateMachineComesFromContentFields) {
+  RegisterAnimationTypes();
+  const auto* info = content::TypeRegistry::Global().Find("platform.Animator");
+  ASSERT_NE(info, nullptr);
+  EXPECT_NE(info->FindField("states"), nullptr);
+  EXPECT_NE(info->FindField("transitions"), nullptr);
+  EXPECT_NE(info->FindField("defaultState"), nullptr);
+  const auto* damped = content::TypeRegistry::Global().Find("platform.DampedTransform");
+  ASSERT_NE(damped, nullptr);
+  EXPECT_NE(damped->FindField("dampPosition"), nullptr);
+}
+
+class DampedTest : public AnimationTest {
+ protected:
+  GameObject& parent = engine.CreateGameObject("Slot 0", &scene);
+  GameObject& child = engine.CreateGameObject("Slot 1", &scene);
+  void SetUp() override {
+    child.transform().SetParent(&parent.transform());
+    child.transform().SetLocalPosition({0, 1, 0});
+  }
+};
+
+TEST_F(DampedTest, ZeroDampIsRigid) {
+  auto& d = child.AddComponent<DampedTransform>();
+  d.SetDampPosition(0.0f);
+  parent.transform().SetPosition({3, 0, 0});
+  engine.RunFrame();
+  EXPECT_EQ(child.transform().position(), glm::vec3(3, 1, 0));
+}
+
+TEST_F(DampedTest, DampedChildLagsThenConvergesToTheRigidPose) {
+  auto& d = child.AddComponent<DampedTransform>();
+  d.SetDampPosition(0.5f);
+  engine.RunFrame();
+  parent.transform().SetPosition({3, 0, 0});
+  engine.RunFrame();
+  const float closed = 1.0f - std::pow(0.5f, DampedTransform::kRate / 60.0f);
+  EXPECT_NEAR(child.transform().position().x, 3.0f * closed, 1e-3f);
+  EXPECT_NEAR(child.transform().position().y, 1.0f, 1e-5f);
+  engine.RunFrames(60);
+  EXPECT_NEAR(glm::distance(child.transform().position(), glm::vec3(3, 1, 0)), 0.0f, 1e-4f);
+}
+
+TEST_F(DampedTest, HigherDampLagsFurther) {
+  GameObject& other = engine.CreateGameObject("Slot 1b", &scene);
+  other.transform().SetParent(&parent.transform());
+  other.transform().SetLocalPosition({0, 1, 0});
+  child.AddComponent<DampedTransform>().SetDampPosition(0.2f);
+  other.AddComponent<DampedTransform>().SetDampPosition(0.8f);
+  engine.RunFrame();
+  parent.transform().SetPosition({0, 0, 2});
+  engine.RunFrames(3);
+  EXPECT_GT(child.transform().position().z, other.transform().position().z);
+  EXPECT_GT(other.transform().position().z, 0.0f);
+}
+
+TEST_F(DampedTest, ConstraintsSeeTheFramesTweenedPose) {
+  child.AddComponent<DampedTransform>().SetDampPosition(0.0f);
+  engine.RunFrame();
+  tweens.MoveLocal(parent.transform(), {0, 0, 1}, 0.0f);
+  engine.RunFrame();  // the tween ends this frame, and the constraint follows in the same one
+  EXPECT_NEAR(child.transform().position().z, 1.0f, 1e-5f);
+}
+
+}  // namespace
+}  // namespace platform
