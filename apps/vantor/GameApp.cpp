@@ -20,6 +20,7 @@
 #include "platform/io/Nrbf.h"
 #include "platform/log/Log.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/render/MeshResource.h"
 #include "platform/tween/Tweens.h"
 
 namespace vantor::app {
@@ -46,6 +47,7 @@ int RunGame(const RunOptions& options) {
   tarvo::Vantor::Init::RegisterAllTypes();
   platform::Engine engine(std::make_unique<platform::VirtualClock>());
   auto& resources = engine.AddModule<platform::content::Resources>(engine, options.contentRoot);
+  platform::RegisterMeshResourceLoader(resources);
   // Tweens before animation: constraints see the frame's tweened poses.
   engine.AddModule<platform::PhysicsWorld>(
       resources.SettingsExist("Physics")

@@ -9,6 +9,8 @@
 #include "commons/scenes/GameUtility.h"
 #include "commons/shop/CurrencySystem.h"
 #include "commons/timer/TimerUtility.h"
+#include "game/mesh_generation/MeshGenerationTypes.h"
+#include "game/spline/SplineTypes.h"
 #include "game/systems/GameSystemTypes.h"
 #include "game/systems/HapticSystem.h"
 #include "game/systems/HapticSystemSettings.h"
@@ -17,6 +19,7 @@
 #include "platform/animation/Animation.h"
 #include "platform/effects/ParticleEffect.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/MeshResource.h"
 #include "platform/services/Haptics.h"
 #include "platform/tween/Ease.h"
 
@@ -96,6 +99,9 @@ void RegisterAllTypes() {
   Commons::Init::RegisterSceneTypes();
   Commons::Pool::RegisterPoolTypes();
   Gameplay::RegisterGameSystemTypes();
+  platform::RegisterRenderMeshTypes();
+  Gameplay::RegisterSplineTypes();
+  Gameplay::RegisterMeshGenerationTypes();
   r.Register<Commons::Init::BaseGameInitializer>("tarvo.Commons.Init.BaseGameInitializer");
   r.Register<GameInitializer>("tarvo.Vantor.Init.GameInitializer");
 }

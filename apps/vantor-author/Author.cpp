@@ -1,0 +1,342 @@
+#include "apps/vantor-author/Author.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include <fmt/format.h>
+#include <CLI/CLI.hpp>
+
+#include "apps/vantor-author/SplineDocument.h"
+#include "game/mesh_generation/MeshAssetStore.h"
+#include "game/mesh_generation/SplineColliderSurfaceGenerator.h"
+#include "game/mesh_generation/SplineMeshGenerator.h"
+#include "game/mesh_generation/SplineRailMeshGenerator.h"
+#include "game/mesh_generation/SplineTubeMeshGenerator.h"
+#include "game/spline/BezierSpline.h"
+#include "platform/core/Engine.h"
+#include "platform/log/Log.h"
+#include "platform/render/Glb.h"
+
+namespace vantor::author {
+namespace {
+
+using tarvo::Vantor::Gameplay::BezierControlPointMode;
+using tarvo::Vantor::Gameplay::BezierSpline;
+using Space = BezierSpline::Space;
+
+std::string Num(float v) {
+  if (!std::isfinite(v)) return "null";
+  return fmt::format("{:.9g}", v);
+}
+
+std::string Vec(const glm::vec3& v) {
+  return "[" + Num(v.x) + ", " + Num(v.y) + ", " + Num(v.z) + "]";
+}
+
+// Keeps the spline's authoring throttle on while the tool runs.
+class AuthoringScope {
+ public:
+  AuthoringScope() : previous_(BezierSpline::IsContentAuthoring()) {
+    BezierSpline::SetContentAuthoring(true);
+  }
+  ~AuthoringScope() { BezierSpline::SetContentAuthoring(previous_); }
+
+ private:
+  bool previous_;
+};
+
+// An engine holding the spline's object chain with the component loaded from the document.
+class Workspace {
+ public:
+  explicit Workspace(const SplineData& data)
+      : scene_(engine_.sceneManager().CreateScene("Author")) {
+    platform::Transform* parent = nullptr;
+    const std::size_t count = std::max<std::size_t>(data.poses.size(), 1);
+    for (std::size_t i = 0; i < count; ++i) {
+      auto& go = engine_.CreateGameObject(i + 1 == count ? data.objectName : "Parent", &scene_);
+      if (parent != nullptr) go.transform().SetParent(parent, false);
+      if (i < data.poses.size()) {
+        go.transform().SetLocalPositionAndRotation(data.poses[i].position, data.poses[i].rotation);
+        go.transform().SetLocalScale(data.poses[i].scale);
+      }
+      parent = &go.transform();
+      object_ = &go;
+    }
+    spline_ = &object_->AddComponent<BezierSpline>();
+    spline_->Load(data.points, data.modes, data.loop);
+  }
+
+  BezierSpline& spline() { return *spline_; }
+  platform::GameObject& object() { return *object_; }
+  platform::Engine& engine() { return engine_; }
+  platform::Scene& scene() { return scene_; }
+
+ private:
+  platform::Engine engine_;
+  platform::Scene& scene_;
+  platform::GameObject* object_ = nullptr;
+  BezierSpline* spline_ = nullptr;
+};
+
+void CheckIndex(const SplineDocument& doc, int index) {
+  const int count = static_cast<int>(doc.data().points.size());
+  if (index < 0 || index >= count)
+    throw AuthorError(2, doc.displayName() + ": control point index " + std::to_string(index) +
+                             " is outside 0.." + std::to_string(count - 1));
+}
+
+void Store(SplineDocument& doc, const BezierSpline& spline) {
+  doc.data().points = spline.Points();
+  doc.data().modes = spline.Modes();
+  doc.data().loop = spline.Loop();
+  doc.Save();
+}
+
+std::string Frame(BezierSpline& s, float distance, Space space) {
+  return "\"point\": " + Vec(s.GetPointAtDistance(distance, space)) +
+         ", \"tangent\": " + Vec(s.GetTangentsAtDistance(distance, space)) +
+         ", \"normal\": " + Vec(s.GetStandardNormalAtDistance(distance, space)) +
+         ", \"radial\": " + Vec(s.GetStandardRadialAtDistance(distance, space)) +
+         ", \"velocity\": " + Vec(s.GetVelocityAtDistance(distance, space));
+}
+
+struct MeshOptions {
+  std::string kind;
+  std::string out;
+  std::string assets;
+  bool keepSaved = false;
+  // road
+  float stepLength = 1.0f, width = 2.0f, height = 0.5f;
+  int uvStepSuperSteps = 1;
+  bool zeroHeightBase = false;
+  // tube and rail
+  float radiusX = 0.4f, radiusY = 0.4f, lengthResolution = 2.0f, uvTileDistance = 1.0f;
+  float binormalUpAngleAllowance = 10.0f;
+  int radialResolution = 6;
+  float railWidth = 4.0f;
+  // collider boxes
+  float colliderHeight = 1.0f, colliderStepLength = 0.3f, boxWidth = 4.8f, verticalOffset = 0.4f;
+};
+
+void Mesh(SplineDocument& doc, const MeshOptions& o, std::ostream& out) {
+  Workspace w(doc.data());
+  w.spline().UpdateSpline();
+  auto& meshObject = w.engine().CreateGameObject(doc.data().objectName, &w.scene());
+  auto& filter = meshObject.AddComponent<platform::MeshFilter>();
+  std::shared_ptr<const platform::Mesh> mesh;
+  try {
+    if (o.kind == "road") {
+      auto& g = meshObject.AddComponent<tarvo::Vantor::Gameplay::SplineMeshGenerator>();
+      g.spline = &w.spline();
+      g.meshFilter = &filter;
+      g.stepLength = o.stepLength;
+      g.width = o.width;
+      g.height = o.height;
+      g.uvStepSuperSteps = o.uvStepSuperSteps;
+      g.hasZeroHeightBase = o.zeroHeightBase;
+      g.GenerateSplineMesh();
+      mesh = filter.mesh();
+    } else if (o.kind == "tube" || o.kind == "rail") {
+      tarvo::Vantor::Gameplay::SplineTubeMeshGenerator* g = nullptr;
+      if (o.kind == "rail") {
+        auto& rail = meshObject.AddComponent<tarvo::Vantor::Gameplay::SplineRailMeshGenerator>();
+        rail.railWidth = o.railWidth;
+        rail.overwriteSavedMesh = !o.keepSaved;
+        rail.colliderSettings.height = o.colliderHeight;
+        rail.colliderSettings.stepLength = o.colliderStepLength;
+        const std::filesystem::path root =
+            o.assets.empty() ? doc.AssetRoot() : std::filesystem::path(o.assets);
+        if (!root.empty())
+          rail.SetMeshStore(
+              std::make_shared<tarvo::Vantor::Gameplay::MeshAssetStore>(root / "meshes"));
+        g = &rail;
+      } else {
+        g = &meshObject.AddComponent<tarvo::Vantor::Gameplay::SplineTubeMeshGenerator>();
+      }
+      g->spline = &w.spline();
+      g->meshFilter = &filter;
+      g->radiusX = o.radiusX;
+      g->radiusY = o.radiusY;
+      g->radialResolution = o.radialResolution;
+      g->lengthResolution = o.lengthResolution;
+      g->uvTileDistance = o.uvTileDistance;
+      g->binormalUpAngleAllowance = o.binormalUpAngleAllowance;
+      g->CreateMesh();
+      mesh = filter.mesh();
+    } else {
+      tarvo::Vantor::Gameplay::SplineColliderSurfaceGenerator g;
+      tarvo::Vantor::Gameplay::SplineColliderSurfaceGenerator::Settings settings;
+      settings.height = o.colliderHeight;
+      settings.stepLength = o.colliderStepLength;
+      auto box = g.GenerateMeshCollider(settings, o.boxWidth, o.verticalOffset, nullptr, w.spline(),
+                                        nullptr);
+      box->name = doc.data().objectName + "_Collider";
+      mesh = box;
+    }
+  } catch (const std::invalid_argument& e) {
+    throw AuthorError(2, doc.displayName() + ": " + e.what());
+  } catch (const platform::MeshFileError& e) {
+    throw AuthorError(1, e.what());
+  }
+  if (mesh == nullptr)
+    throw AuthorError(1, doc.displayName() + ": the spline is too short for a " + o.kind + " mesh");
+  try {
+    platform::WriteGlb(*mesh, o.out);
+  } catch (const platform::MeshFileError& e) {
+    throw AuthorError(1, e.what());
+  }
+  out << "{\"vertices\": " << mesh->vertexCount() << ", \"indices\": " << mesh->indexCount()
+      << ", \"submeshes\": " << mesh->subMeshCount() << "}\n";
+}
+
+}  // namespace
+
+int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  AuthoringScope authoring;
+  CLI::App app{"Track authoring: edit splines, query them and generate their meshes.",
+               "vantor-author"};
+  app.require_subcommand(1);
+  std::string target;
+  bool force = false;
+  int index = 0;
+  float x = 0, y = 0, z = 0;
+  bool world = false;
+  std::string mode, onOff, space = "world";
+  float distance = 0.0f;
+  MeshOptions mesh;
+
+  const auto addTarget = [&target](CLI::App* c) {
+    c->add_option("target", target, "NAME.spline.json or SCENE.json#OBJECT")->required();
+  };
+  auto* cNew = app.add_subcommand("new", "write the default one-curve spline");
+  addTarget(cNew);
+  cNew->add_flag("--force", force, "replace an existing spline");
+  auto* cAdd = app.add_subcommand("add-curve", "append a curve at the end");
+  addTarget(cAdd);
+  auto* cSet = app.add_subcommand("set-point", "move a control point");
+  addTarget(cSet);
+  cSet->add_option("index", index)->required();
+  cSet->add_option("x", x)->required();
+  cSet->add_option("y", y)->required();
+  cSet->add_option("z", z)->required();
+  cSet->add_flag("--world", world, "the point is in world space (default: the spline's local)");
+  auto* cMode = app.add_subcommand("set-mode", "set the mode of a control point's joint");
+  addTarget(cMode);
+  cMode->add_option("index", index)->required();
+  cMode->add_option("mode", mode)
+      ->required()
+      ->check(CLI::IsMember({"free", "aligned", "mirrored"}));
+  auto* cLoop = app.add_subcommand("loop", "close or open the chain");
+  addTarget(cLoop);
+  cLoop->add_option("state", onOff)->required()->check(CLI::IsMember({"on", "off"}));
+  auto* cReverse = app.add_subcommand("reverse", "reverse the control point order");
+  addTarget(cReverse);
+  auto* cInfo = app.add_subcommand("info", "print counts and length as JSON");
+  addTarget(cInfo);
+  auto* cQuery = app.add_subcommand("query", "print the track frame at a distance as JSON");
+  addTarget(cQuery);
+  cQuery->add_option("--distance", distance)->required();
+  cQuery->add_option("--space", space)->check(CLI::IsMember({"world", "local"}));
+  auto* cSamples = app.add_subcommand("samples", "print every sample as one JSON line");
+  addTarget(cSamples);
+  cSamples->add_option("--space", space)->check(CLI::IsMember({"world", "local"}));
+  auto* cMesh = app.add_subcommand("mesh", "generate a road, tube, rail or collider mesh (.glb)");
+  cMesh->add_option("kind", mesh.kind)
+      ->required()
+      ->check(CLI::IsMember({"road", "tube", "rail", "collider"}));
+  addTarget(cMesh);
+  cMesh->add_option("--out", mesh.out, "the .glb file to write")->required();
+  cMesh->add_option("--step-length", mesh.stepLength, "road: distance between cross-sections");
+  cMesh->add_option("--width", mesh.width, "road: half-width");
+  cMesh->add_option("--height", mesh.height, "road: wall depth");
+  cMesh->add_option("--uv-step-super-steps", mesh.uvStepSuperSteps, "road: 1..512");
+  cMesh->add_flag("--zero-height-base", mesh.zeroHeightBase, "road: walls reach down to y = 0");
+  cMesh->add_option("--radius-x", mesh.radiusX, "tube, rail");
+  cMesh->add_option("--radius-y", mesh.radiusY, "tube, rail");
+  cMesh->add_option("--radial-resolution", mesh.radialResolution, "tube, rail: at least 3");
+  cMesh->add_option("--length-resolution", mesh.lengthResolution, "tube, rail: rings per unit");
+  cMesh->add_option("--uv-tile-distance", mesh.uvTileDistance, "tube, rail");
+  cMesh->add_option("--binormal-up-angle-allowance", mesh.binormalUpAngleAllowance,
+                    "tube, rail: degrees");
+  cMesh->add_option("--rail-width", mesh.railWidth, "rail: between the tube centre lines");
+  cMesh->add_option("--collider-height", mesh.colliderHeight, "rail, collider: box thickness");
+  cMesh->add_option("--collider-step-length", mesh.colliderStepLength,
+                    "rail, collider: distance between box sections");
+  cMesh->add_option("--box-width", mesh.boxWidth, "collider: full width");
+  cMesh->add_option("--vertical-offset", mesh.verticalOffset, "collider: top above the line");
+  cMesh->add_option("--assets", mesh.assets,
+                    "rail: asset folder whose meshes/ keeps RailMeshes/ and RailColliders/");
+  cMesh->add_flag("--keep-saved", mesh.keepSaved, "rail: reuse stored meshes instead of writing");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    err << "vantor-author: " << e.what() << "\n";
+    return 2;
+  }
+
+  try {
+    if (cNew->parsed()) {
+      SplineDocument doc = SplineDocument::Create(target, force);
+      Workspace w(doc.data());
+      w.spline().Reset();
+      w.spline().SetLoop(false);
+      Store(doc, w.spline());
+      return 0;
+    }
+    SplineDocument doc = SplineDocument::Open(target);
+    if (cMesh->parsed()) {
+      Mesh(doc, mesh, out);
+      return 0;
+    }
+    Workspace w(doc.data());
+    BezierSpline& s = w.spline();
+    const Space querySpace = space == "local" ? Space::Local : Space::World;
+    if (cAdd->parsed()) {
+      s.AddCurve();
+      Store(doc, s);
+    } else if (cSet->parsed()) {
+      CheckIndex(doc, index);
+      s.SetControlPoint(index, {x, y, z}, world ? Space::World : Space::Local);
+      Store(doc, s);
+    } else if (cMode->parsed()) {
+      CheckIndex(doc, index);
+      const auto m = mode == "free"      ? BezierControlPointMode::Free
+                     : mode == "aligned" ? BezierControlPointMode::Aligned
+                                         : BezierControlPointMode::Mirrored;
+      s.SetControlPointMode(index, m);
+      Store(doc, s);
+    } else if (cLoop->parsed()) {
+      s.SetLoop(onOff == "on");
+      Store(doc, s);
+    } else if (cReverse->parsed()) {
+      s.Reverse();
+      Store(doc, s);
+    } else if (cInfo->parsed()) {
+      s.UpdateSpline();
+      out << "{\"controlPoints\": " << s.ControlPointCount() << ", \"curves\": " << s.CurveCount()
+          << ", \"loop\": " << (s.Loop() ? "true" : "false") << ", \"length\": " << Num(s.Length())
+          << ", \"samples\": " << s.RenderedDistances().size() << "}\n";
+    } else if (cQuery->parsed()) {
+      s.UpdateSpline();
+      out << "{" << Frame(s, distance, querySpace) << "}\n";
+    } else if (cSamples->parsed()) {
+      s.UpdateSpline();
+      for (const float d : s.RenderedDistances())
+        out << "{\"distance\": " << Num(d) << ", " << Frame(s, d, querySpace) << "}\n";
+    }
+    return 0;
+  } catch (const AuthorError& e) {
+    err << "vantor-author: " << e.what() << "\n";
+    return e.exitCode();
+  } catch (const std::exception& e) {
+    err << "vantor-author: " << target << ": " << e.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace vantor::author

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json.hpp>
+
+#include "game/spline/BezierControlPointMode.h"
+
+namespace vantor::author {
+
+// A failure the tool reports: the message names the file and what was wrong; `exitCode` is 1
+// for unreadable or invalid files and 2 for wrong arguments.
+class AuthorError : public std::runtime_error {
+ public:
+  AuthorError(int exitCode, const std::string& message)
+      : std::runtime_error(message), exitCode_(exitCode) {}
+  int exitCode() const { return exitCode_; }
+
+ private:
+  int exitCode_;
+};
+
+// Limits on what a spline file may hold, so that sampling it stays bounded in time and memory.
+struct SplineLimits {
+  double maxCoordinate = 1e5;       // |x|, |y|, |z| of every control point
+  double maxEstimatedLength = 2e4;  // sum of the curves' length estimates (20 km)
+  std::size_t maxControlPoints = 300001;
+};
+
+struct Pose {
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 scale{1.0f};
+};
+
+// The stored model of one spline: its transform chain (root first) and its control points.
+struct SplineData {
+  std::vector<Pose> poses;  // the object's own pose last; empty means identity
+  std::string objectName;
+  std::vector<glm::vec3> points;
+  std::vector<tarvo::Vantor::Gameplay::BezierControlPointMode> modes;
+  bool loop = false;
+};
+
+// Reads a standalone spline file's text ({"transform", "points", "modes", "loop"}). Throws
+// AuthorError naming `displayName`.
+SplineData ParseSplineFile(const std::string& text, const std::string& displayName,
+                           const SplineLimits& limits = {});
+
+// A spline the tool works on: a standalone NAME.spline.json, or a BezierSpline component inside
+// a scene file (SCENE.json#OBJECT, OBJECT a slash path of object names).
+class SplineDocument {
+ public:
+  static constexpr const char* kSplineType = "tarvo.Vantor.Gameplay.BezierSpline";
+
+  // Opens an existing target. Throws AuthorError.
+  static SplineDocument Open(const std::string& target, const SplineLimits& limits = {});
+  // A target to be written by `new`: a standalone file that need not exist (unless `force`,
+  // an existing one is an error), or an object of an existing scene.
+  static SplineDocument Create(const std::string& target, bool force);
+
+  SplineData& data() { return data_; }
+  const SplineData& data() const { return data_; }
+  const std::string& displayName() const { return display_; }
+  bool isScene() const { return scene_; }
+  // The folder assets/ the target lives in (the parent of scenes/ for a scene), if any.
+  std::filesystem::path AssetRoot() const;
+
+  // Writes the spline back: a standalone file whole; in a scene only the component's points,
+  // modes and loop, everything else kept as read.
+  void Save() const;
+
+ private:
+  std::filesystem::path file_;
+  std::string display_;
+  bool scene_ = false;
+  std::vector<std::string> objectPath_;
+  nlohmann::ordered_json document_;
+  SplineData data_;
+};
+
+}  // namespace vantor::author
