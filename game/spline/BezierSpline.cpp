@@ -169,8 +169,20 @@ void BezierSpline::Render() {
   hasRendered_ = true;
   cursor_ = 0;
 
-  std::vector<glm::vec3> points, derivatives, tangents, normals, radials;
-  std::vector<float> distances;
+  // The local arrays are filled in place: a render of the same track reuses their memory
+  // rather than touching fresh pages for every sample.
+  auto& points = localRenderedPoints_;
+  auto& derivatives = localRenderedDerivatives_;
+  auto& tangents = localRenderedTangents_;
+  auto& normals = localRenderedNormals_;
+  auto& radials = localRenderedRadials_;
+  auto& distances = renderedDistances_;
+  points.clear();
+  derivatives.clear();
+  tangents.clear();
+  normals.clear();
+  radials.clear();
+  distances.clear();
   const int count = ControlPointCount();
   if (count >= 4) {
     // Room for every curve's samples at once, so appending never reallocates on tracks whose
@@ -220,12 +232,6 @@ void BezierSpline::Render() {
   toWorld(tangents, renderedTangents_);
   toWorld(normals, renderedNormals_);
   toWorld(radials, renderedRadials_);
-  localRenderedPoints_ = std::move(points);
-  localRenderedDerivatives_ = std::move(derivatives);
-  localRenderedTangents_ = std::move(tangents);
-  localRenderedNormals_ = std::move(normals);
-  localRenderedRadials_ = std::move(radials);
-  renderedDistances_ = std::move(distances);
   length_ = renderedDistances_.empty() ? 0.0f : renderedDistances_.back();
 
   const auto elapsed = std::chrono::steady_clock::now() - started;
