@@ -18,7 +18,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 
-#include "CountingNew.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -259,11 +259,11 @@ void BM_AllocationsPerSettledStep(benchmark::State& state) {
   long allocations = 0;
   long steps = 0;
   for (auto _ : state) {
-    const long before = bench::AllocationCount();
+    const auto before = vantor::testing::AllocationCount();
     for (int i = 0; i < 50; ++i)
       a.Step();
     a.CastAll(casts);
-    allocations += bench::AllocationCount() - before;
+    allocations += static_cast<long>(vantor::testing::AllocationCount() - before);
     steps += 50;
   }
   state.counters["allocations_per_step"] =

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/timer/AllocationCounter.h"
 #include "commons/timer/TimerUtility.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -119,11 +119,12 @@ struct World {
 
 void RunTicks(benchmark::State& state, Ticker ticker, bool churn) {
   World world(ticker, churn);
-  const std::size_t allocationsBefore = AllocationCount();
+  const std::size_t allocationsBefore = vantor::testing::AllocationCount();
   const std::size_t completionsBefore = world.completions;
   for (auto _ : state)
     world.engine.RunFrame();
-  const auto allocations = static_cast<double>(AllocationCount() - allocationsBefore);
+  const auto allocations =
+      static_cast<double>(vantor::testing::AllocationCount() - allocationsBefore);
   state.counters["allocs/tick"] =
       benchmark::Counter(allocations, benchmark::Counter::kAvgIterations);
   state.counters["completions/tick"] =
@@ -140,11 +141,12 @@ void BM_EmptyFrame(benchmark::State& state) {
   auto& scene = engine.sceneManager().CreateScene("Bench");
   engine.CreateGameObject("Timers", &scene).AddComponent<TimerUtility>();
   engine.RunFrames(10);
-  const std::size_t before = AllocationCount();
+  const std::size_t before = vantor::testing::AllocationCount();
   for (auto _ : state)
     engine.RunFrame();
-  state.counters["allocs/tick"] = benchmark::Counter(
-      static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
+  state.counters["allocs/tick"] =
+      benchmark::Counter(static_cast<double>(vantor::testing::AllocationCount() - before),
+                         benchmark::Counter::kAvgIterations);
 }
 
 void BM_Steady_Service(benchmark::State& s) {

@@ -1,4 +1,3 @@
-#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -9,22 +8,7 @@
 #include "platform/core/MathUtil.h"
 #include "platform/tween/Ease.h"
 #include "platform/tween/Tweens.h"
-
-// Counts heap allocations, so a test can check that starting tweens allocates nothing.
-namespace {
-std::atomic<long> gAllocations{0};
-}
-void* operator new(std::size_t size) {
-  ++gAllocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
+#include "tests/support/AllocationCounter.h"
 
 namespace platform {
 namespace {
@@ -154,7 +138,7 @@ TEST_F(TweensTest, StartingTweensInSteadyPlayAllocatesNothing) {
     h = tweens.MoveLocal(go.transform(), {1, 1, 1}, 0.05f);
   engine.RunFrames(5);
   float sink = 0.0f;
-  const long before = gAllocations.load();
+  const auto before = vantor::testing::AllocationCount();
   for (int round = 0; round < 10; ++round) {
     for (auto& h : handles) {
       tweens.Stop(h);
@@ -163,7 +147,7 @@ TEST_F(TweensTest, StartingTweensInSteadyPlayAllocatesNothing) {
     tweens.To(0.0f, 1.0f, 0.02f, [&sink](float v) { sink = v; });
     engine.RunFrame();
   }
-  EXPECT_EQ(gAllocations.load() - before, 0);
+  EXPECT_EQ(vantor::testing::AllocationCount() - before, 0u);
 }
 
 TEST_F(TweensTest, ZeroDurationJumpsToTheEndOnTheNextFrame) {

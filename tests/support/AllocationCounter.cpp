@@ -1,7 +1,7 @@
-// Replaces the global allocation functions of the benchmark program to count heap allocations.
-// Kept in its own file so the compiler cannot inline them into their callers.
+// Replaces the global allocation functions of the program to count heap allocations. Kept in
+// its own file so the compiler cannot inline them into their callers.
 
-#include "bench/timer/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -75,6 +75,8 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
   std::free(p);
 }
 
+namespace vantor::testing {
 std::size_t AllocationCount() {
   return gAllocations.load(std::memory_order_relaxed);
 }
+}  // namespace vantor::testing
