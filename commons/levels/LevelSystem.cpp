@@ -1,5 +1,7 @@
 #include "commons/levels/LevelSystem.h"
 
+#include <stdexcept>
+
 #include "commons/data/Persistence.h"
 #include "commons/levels/LevelEvents.h"
 
@@ -73,8 +75,13 @@ void LevelSystem::SetupLevel(bool startLevelAutomatically) {
                  startLevelAutomatically, levelWorldType_, worldParameters_);
 }
 
+ILevel& LevelSystem::RequireLevel() const {
+  if (level_ == nullptr) throw std::logic_error("LevelSystem: no level has been set up");
+  return *level_;
+}
+
 void LevelSystem::StartLevel() {
-  level_->Start();
+  RequireLevel().Start();
 }
 
 void LevelSystem::RestartLevel(bool startLevelAutomatically) {
@@ -88,8 +95,9 @@ void LevelSystem::StartNextLevel(bool startLevelAutomatically) {
 }
 
 void LevelSystem::ClearLevel(bool preserveLevelData, bool setupNewLevelImmediately) {
+  ILevel& level = RequireLevel();
   setupNewLevelAfterLevelDestruction_ = setupNewLevelImmediately;
-  level_->Clear(preserveLevelData);
+  level.Clear(preserveLevelData);
 }
 
 void LevelSystem::LevelResulted(int /*levelIndex*/, bool success) {

@@ -32,7 +32,7 @@ class LevelSystem final {
 
   template <class T>
   bool TryGetLevelProperty(const std::string& propertyKey, T& value) {
-    return level_->TryGetLevelProperty(propertyKey, value);
+    return RequireLevel().TryGetLevelProperty(propertyKey, value);
   }
 
   // The saved level index (key 10000), read with default 0.
@@ -41,6 +41,8 @@ class LevelSystem final {
 
  private:
   LevelSystem() = default;
+  // The current level; a std::logic_error before the first setup.
+  ILevel& RequireLevel() const;
   void LevelResulted(int levelIndex, bool success);
   void LevelDestroyed(int levelIndex);
   void IncrementLevelIndex();

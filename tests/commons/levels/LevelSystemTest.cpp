@@ -102,6 +102,18 @@ TEST(LevelSystem, NoopLevelOnlyComplains) {
       log.Contains(platform::log::Level::Warning, "Calling empty ILevel.GetLevelProperty method"));
 }
 
+TEST(LevelSystem, OperationsBeforeTheFirstSetupAreAClearError) {
+  LevelTestWorld w;
+  auto& levels = w.MakeLevelSystem();
+  float value = 0;
+  EXPECT_THROW(levels.StartLevel(), std::logic_error);
+  EXPECT_THROW(levels.RestartLevel(true), std::logic_error);
+  EXPECT_THROW(levels.TryGetLevelProperty("spline", value), std::logic_error);
+  levels.RequestRevive();
+  levels.RequestSkip();
+  EXPECT_TRUE(w.events.empty());
+}
+
 TEST(LevelSystem, UnknownOrWrongTypeNamesAreArgumentErrors) {
   LevelTestWorld w;
   try {
