@@ -12,16 +12,11 @@
 #include "commons/levels/LevelEvents.h"
 #include "commons/levels/LevelSystem.h"
 #include "game/init/GameInitializer.h"
-#include "platform/animation/Animation.h"
 #include "platform/app/Application.h"
-#include "platform/content/Resources.h"
 #include "platform/io/AtomicFile.h"
 #include "platform/io/IoError.h"
 #include "platform/io/Nrbf.h"
 #include "platform/log/Log.h"
-#include "platform/physics/PhysicsWorld.h"
-#include "platform/render/MeshResource.h"
-#include "platform/tween/Tweens.h"
 
 namespace vantor::app {
 namespace {
@@ -46,15 +41,7 @@ int RunGame(const RunOptions& options) {
 
   tarvo::Vantor::Init::RegisterAllTypes();
   platform::Engine engine(std::make_unique<platform::VirtualClock>());
-  auto& resources = engine.AddModule<platform::content::Resources>(engine, options.contentRoot);
-  platform::RegisterMeshResourceLoader(resources);
-  // Tweens before animation: constraints see the frame's tweened poses.
-  engine.AddModule<platform::PhysicsWorld>(
-      resources.SettingsExist("Physics")
-          ? resources.LoadSettings<platform::PhysicsSettings>("Physics")
-          : nullptr);
-  engine.AddModule<platform::Tweens>();
-  engine.AddModule<platform::Animation>();
+  tarvo::Vantor::Init::AddGameModules(engine, options.contentRoot);
   std::optional<Trace> trace;
   if (options.tracePath) trace.emplace(engine, *options.tracePath);
 

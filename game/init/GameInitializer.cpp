@@ -17,11 +17,14 @@
 #include "game/systems/ParticleSystemSettings.h"
 #include "game/systems/PellixParticleSystem.h"
 #include "platform/animation/Animation.h"
+#include "platform/content/Resources.h"
 #include "platform/effects/ParticleEffect.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/MeshResource.h"
 #include "platform/services/Haptics.h"
 #include "platform/tween/Ease.h"
+#include "platform/tween/Tweens.h"
 
 namespace tarvo::Vantor::Init {
 
@@ -104,6 +107,19 @@ void RegisterAllTypes() {
   Gameplay::RegisterMeshGenerationTypes();
   r.Register<Commons::Init::BaseGameInitializer>("tarvo.Commons.Init.BaseGameInitializer");
   r.Register<GameInitializer>("tarvo.Vantor.Init.GameInitializer");
+}
+
+platform::content::Resources& AddGameModules(platform::Engine& engine,
+                                             const std::filesystem::path& contentRoot) {
+  auto& resources = engine.AddModule<platform::content::Resources>(engine, contentRoot);
+  platform::RegisterMeshResourceLoader(resources);
+  engine.AddModule<platform::PhysicsWorld>(
+      resources.SettingsExist("Physics")
+          ? resources.LoadSettings<platform::PhysicsSettings>("Physics")
+          : nullptr);
+  engine.AddModule<platform::Tweens>();
+  engine.AddModule<platform::Animation>();
+  return resources;
 }
 
 }  // namespace tarvo::Vantor::Init

@@ -1,9 +1,17 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include "commons/init/BaseGameInitializer.h"
 #include "game/init/GameSystems.h"
+
+namespace platform {
+class Engine;
+}
+namespace platform::content {
+class Resources;
+}
 
 namespace tarvo::Vantor::Gameplay {
 class ParticleSystemSettings;
@@ -35,5 +43,11 @@ class GameInitializer final : public Commons::Init::BaseGameInitializer {
 
 // Registers every content type of the game and the library (one call at start-up).
 void RegisterAllTypes();
+
+// Gives an engine the services the game runs on, in frame order: content over `contentRoot`
+// (also the scene source, with the mesh loader), physics (settings "Physics" if present),
+// tweens, then animation (its rig constraints see the frame's tweened poses).
+platform::content::Resources& AddGameModules(platform::Engine& engine,
+                                             const std::filesystem::path& contentRoot);
 
 }  // namespace tarvo::Vantor::Init

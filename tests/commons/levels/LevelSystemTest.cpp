@@ -5,6 +5,7 @@
 #include "commons/player/AutoPlayerEntity.h"
 #include "platform/log/Log.h"
 #include "tests/commons/levels/LevelTestWorld.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace tarvo::testing {
 namespace {
@@ -172,6 +173,23 @@ TEST(LevelWorldParameters, MapIndicesToScenesLikeTheTables) {
   scenes->names = {"A", "B"};
   start.tutorialScenesCount = 2;
   EXPECT_THROW(start.GetSceneName(2), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace tarvo::testing
+
+namespace tarvo::testing {
+namespace {
+
+TEST(LevelSystem, ARunningLevelAllocatesNothingPerFrame) {
+  LevelTestWorld w;
+  auto& levels = w.MakeLevelSystem();
+  levels.SetupLevel(true);
+  w.Settle(30);
+  const auto before = vantor::testing::AllocationCount();
+  w.engine.RunFrames(60);  // inside the fixture player's 3 s of play
+  EXPECT_EQ(vantor::testing::AllocationCount() - before, 0u);
+  EXPECT_THAT(w.events, ElementsAre("created0", "started0"));
 }
 
 }  // namespace

@@ -17,8 +17,8 @@
 
 namespace tarvo::testing {
 
-// An engine over the fixture content with the timer service loaded, a main scene, a fresh data
-// directory, and a recorder of level events.
+// An engine with the game's modules over the fixture content, the timer service loaded, a main
+// scene, a fresh data directory, and a recorder of level events.
 class LevelTestWorld {
  public:
   LevelTestWorld() {
@@ -28,7 +28,7 @@ class LevelTestWorld {
     std::filesystem::remove_all(dataDir);
     platform::Application::SetPersistentDataPath(dataDir);
     Commons::Data::Persistence::ResetInstance();
-    resources = &engine.AddModule<platform::content::Resources>(engine, VANTOR_FIXTURE_CONTENT);
+    resources = &Vantor::Init::AddGameModules(engine, VANTOR_FIXTURE_CONTENT);
     auto& init = engine.sceneManager().CreateScene("Init");
     engine.CreateGameObject("Timers", &init).AddComponent<Commons::Utility::TimerUtility>();
     engine.sceneManager().LoadSceneAsync("Main");
