@@ -78,46 +78,42 @@ TEST(TimeoutHandlerReuseTest, ResetClearsTheFlagAndSetRearmsWithANewLabel) {
   EXPECT_THAT(labels, ElementsAre("first", "second", ""));
 }
 
-TEST(TimeoutHandlerReuseTest, SetAFrameAfterResetRestartsTheFullDelay) {
-  TimerTestWorld w;
-  std::vector<std::int64_t> frames;
-  TimeoutHandler handler(
-      0.49f, [&](const std::string&) { frames.push_back(platform::Time::FrameCount()); });
-  handler.Set("op");
-  w.engine.RunFrames(20);
-  handler.Reset();
-  w.engine.RunFrames(1);
-  handler.Set("op");
-  w.engine.RunFrames(60);
-  EXPECT_THAT(frames, ElementsAre(51));
-}
+// A time-out set at frame 0, then, 20 frames later, reset or not, then set again.
+struct RearmCase {
+  const char* name;
+  bool reset;
+  int framesBetween;   // frames between the reset and the second Set
+  std::int64_t frame;  // the one time-out
+};
 
-TEST(TimeoutHandlerReuseTest, SetInTheFrameOfResetCountsTheNewDelayOnce) {
-  TimerTestWorld w;
-  std::vector<std::int64_t> frames;
-  TimeoutHandler handler(
-      0.49f, [&](const std::string&) { frames.push_back(platform::Time::FrameCount()); });
-  handler.Set("op");
-  w.engine.RunFrames(20);
-  handler.Reset();
-  handler.Set("op");
-  w.engine.RunFrames(60);
-  // The cancelled entry leaves at the next tick; the new delay of 0.49 s takes 30 frames.
-  EXPECT_THAT(frames, ElementsAre(50));
-}
+class TimeoutRearmTest : public ::testing::TestWithParam<RearmCase> {};
 
-TEST(TimeoutHandlerReuseTest, SetAgainWhileRunningRestartsTheDelayOnce) {
+TEST_P(TimeoutRearmTest, TheSecondSetCountsItsFullDelayOnce) {
+  const RearmCase& c = GetParam();
   TimerTestWorld w;
   std::vector<std::int64_t> frames;
-  TimeoutHandler handler(
-      0.49f, [&](const std::string&) { frames.push_back(platform::Time::FrameCount()); });
-  handler.Set("a");
+  std::vector<std::string> labels;
+  TimeoutHandler handler(0.49f, [&](const std::string& label) {
+    frames.push_back(platform::Time::FrameCount());
+    labels.push_back(label);
+  });
+  handler.Set("first");
   w.engine.RunFrames(20);
-  handler.Set("b");
+  if (c.reset) handler.Reset();
+  w.engine.RunFrames(c.framesBetween);
+  handler.Set("second");
   w.engine.RunFrames(60);
-  EXPECT_THAT(frames, ElementsAre(50));
+  // 0.49 s take 30 frames from the second Set; an earlier entry never adds a second count.
+  EXPECT_THAT(frames, ElementsAre(c.frame));
+  EXPECT_THAT(labels, ElementsAre("second"));
   EXPECT_TRUE(handler.HasTimedOut());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimeoutRearmTest,
+                         ::testing::Values(RearmCase{"SetAFrameAfterReset", true, 1, 51},
+                                           RearmCase{"SetInTheFrameOfReset", true, 0, 50},
+                                           RearmCase{"SetAgainWhileRunning", false, 0, 50}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TimeoutHandlerReuseTest, WithoutCallbackOnlyTheFlagChanges) {
   TimerTestWorld w;

@@ -8,15 +8,11 @@
 namespace tarvo::Vantor::Gameplay {
 namespace {
 
+using testing::ExpectVec;
+
 using Mode = BezierControlPointMode;
 using Space = BezierSpline::Space;
 using testing::SplineWorld;
-
-void ExpectVec(const glm::vec3& expected, const glm::vec3& actual, float tolerance = 1e-5f) {
-  EXPECT_NEAR(expected.x, actual.x, tolerance);
-  EXPECT_NEAR(expected.y, actual.y, tolerance);
-  EXPECT_NEAR(expected.z, actual.z, tolerance);
-}
 
 // Two curves meeting at joint 3 = (0, 0, 0).
 std::vector<glm::vec3> TwoCurves() {

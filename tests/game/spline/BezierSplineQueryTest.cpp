@@ -15,14 +15,10 @@
 namespace tarvo::Vantor::Gameplay {
 namespace {
 
+using testing::ExpectVec;
+
 using Space = BezierSpline::Space;
 using testing::SplineWorld;
-
-void ExpectVec(const glm::vec3& expected, const glm::vec3& actual, float tolerance = 1e-5f) {
-  EXPECT_NEAR(expected.x, actual.x, tolerance);
-  EXPECT_NEAR(expected.y, actual.y, tolerance);
-  EXPECT_NEAR(expected.z, actual.z, tolerance);
-}
 
 // The lookup as a plain scan from the start of the table.
 float ScanLerp(const std::vector<float>& d, float length, float distance, int& i1, int& i2) {

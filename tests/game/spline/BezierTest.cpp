@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/game/spline/SplineTestSupport.h"
+
 namespace tarvo::Vantor::Gameplay {
 namespace {
+
+using testing::ExpectVec;
 
 struct Samples {
   std::vector<glm::vec3> points, derivatives, tangents, normals, radials;
@@ -21,12 +25,6 @@ Samples Render(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2, co
   Bezier::RenderBezierByLength(p0, p1, p2, p3, s.points, s.derivatives, s.tangents, s.lengths,
                                s.normals, s.radials, segment, accuracy);
   return s;
-}
-
-void ExpectVec(const glm::vec3& expected, const glm::vec3& actual, float tolerance = 1e-5f) {
-  EXPECT_NEAR(expected.x, actual.x, tolerance);
-  EXPECT_NEAR(expected.y, actual.y, tolerance);
-  EXPECT_NEAR(expected.z, actual.z, tolerance);
 }
 
 const glm::vec3 kP0(0, 0, 0), kP1(1, 2, 0), kP2(3, -1, 2), kP3(4, 0, 5);

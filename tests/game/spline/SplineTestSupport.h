@@ -2,12 +2,19 @@
 
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <glm/glm.hpp>
 
 #include "game/spline/BezierSpline.h"
 #include "platform/core/Engine.h"
 
 namespace tarvo::Vantor::Gameplay::testing {
+
+inline void ExpectVec(const glm::vec3& expected, const glm::vec3& actual, float tolerance = 1e-5f) {
+  EXPECT_NEAR(expected.x, actual.x, tolerance);
+  EXPECT_NEAR(expected.y, actual.y, tolerance);
+  EXPECT_NEAR(expected.z, actual.z, tolerance);
+}
 
 // An engine with one scene holding one spline object.
 class SplineWorld {
