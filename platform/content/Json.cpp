@@ -43,6 +43,12 @@ nlohmann::json ParseJsonStrict(const std::string& text, const std::string& fileN
     if (pos != std::string::npos) what = what.substr(pos + 2);
     throw ContentError(fileName + ": line " + std::to_string(line) + ", column " +
                        std::to_string(column) + ": invalid JSON: " + what);
+  } catch (const nlohmann::json::exception& e) {
+    // Other reader errors (a number too large for any number type) have no position.
+    std::string what = e.what();
+    const auto pos = what.find("] ");
+    if (pos != std::string::npos) what = what.substr(pos + 2);
+    throw ContentError(fileName + ": invalid JSON: " + what);
   }
   if (!duplicate.empty()) throw ContentError(fileName + ": duplicate key \"" + duplicate + "\"");
   return result;

@@ -194,6 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"DuplicateKey", R"({"objects": [{"name": "A", "name": "B"}]})",
                 "scenes/Bad.json: duplicate key \"name\""},
         BadCase{"Syntax", "{\"objects\": [\n  {\"name\": }]}", "scenes/Bad.json: line 2"},
+        BadCase{"NumberTooLarge", R"({"objects": [{"name": "A", "layer": 8e99999}]})",
+                "scenes/Bad.json: invalid JSON: number overflow"},
         BadCase{"UnknownObjectKey", R"({"objects": [{"name": "A", "colour": 1}]})",
                 "object 'A': unknown key \"colour\""},
         BadCase{"PathEscape", R"({"objects": [{"template": "../secrets"}]})",
