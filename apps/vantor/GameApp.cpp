@@ -8,12 +8,13 @@
 
 #include "apps/vantor/Trace.h"
 #include "commons/data/Persistence.h"
+#include "commons/data/SaveFileReader.h"
 #include "commons/init/BaseGameSystems.h"
 #include "commons/levels/LevelEvents.h"
 #include "commons/levels/LevelSystem.h"
 #include "game/init/GameInitializer.h"
 #include "platform/app/Application.h"
-#include "platform/io/AtomicFile.h"
+#include "platform/content/Resources.h"
 #include "platform/io/IoError.h"
 #include "platform/io/Nrbf.h"
 #include "platform/log/Log.h"
@@ -27,6 +28,8 @@ extern "C" void OnSignal(int signal) {
   gSignal = signal;
 }
 
+using tarvo::Commons::Data::Persistence;
+using tarvo::Commons::Data::SaveFileState;
 using tarvo::Commons::Init::BaseGameSystems;
 using tarvo::Commons::Levels::LevelEvents;
 
@@ -41,16 +44,24 @@ int RunGame(const RunOptions& options) {
 
   tarvo::Vantor::Init::RegisterAllTypes();
   platform::Engine engine(std::make_unique<platform::VirtualClock>());
-  tarvo::Vantor::Init::AddGameModules(engine, options.contentRoot);
+  auto& resources = tarvo::Vantor::Init::AddGameModules(engine, options.contentRoot);
+  // The saved player template name must name one of this content's templates.
+  Persistence::SetPlayerTemplateCheck(
+      [&resources](const std::string& name) { return resources.TemplateExists(name); });
   std::optional<Trace> trace;
   if (options.tracePath) trace.emplace(engine, *options.tracePath);
+  auto sendPause = [&](bool paused) {
+    if (trace) trace->Write("applicationPause", {{"paused", paused}});
+    platform::Application::OnPause.Raise(paused);
+    engine.SendApplicationPause(paused);
+  };
 
   int exitCode = 0;
   engine.sceneManager().sceneLoadFailed.Subscribe(
       &engine, [&](const std::string& scene, const std::string& error) {
         platform::log::Error("Stopping: scene '{}' could not be loaded: {}", scene, error);
-        exitCode = 1;
-        platform::Application::Quit(1);
+        exitCode = kExitSceneLoadFailed;
+        platform::Application::Quit(kExitSceneLoadFailed);
       });
 
   // The buttons of panels that are not built yet, pressed at the start of the next frame so
@@ -86,18 +97,30 @@ int RunGame(const RunOptions& options) {
         pressRestart = false;
         levels->RestartLevel(true);
       }
+      if (options.pauseEvery && engine.time().frameCount % *options.pauseEvery == 0) {
+        sendPause(true);
+        sendPause(false);
+      }
     }
   } catch (const std::exception& e) {
     platform::log::Error("Stopping on an error: {}", e.what());
-    exitCode = 2;
+    exitCode = kExitError;
   }
   if (gSignal != 0) platform::log::Info("Stopping on signal {}", gSignal.load());
   // Like a phone backgrounding the app: the pause notification saves progress.
-  engine.SendApplicationPause(true);
+  sendPause(true);
+  if (const auto* store = Persistence::Existing();
+      store != nullptr && store->LastSaveError().has_value()) {
+    platform::log::Error("Progress was not saved to {}: {}", store->FilePath().string(),
+                         *store->LastSaveError());
+    // A windowed game has already said so in its log; a headless run tells its caller.
+    if (options.headless && exitCode == 0) exitCode = kExitSaveFailed;
+  }
   LevelEvents::OnLevelCreated.UnsubscribeAll(&options);
   LevelEvents::OnLevelResulted.UnsubscribeAll(&options);
   // The systems hold on to the engine's scene manager; they go before it does.
   tarvo::Vantor::Init::GameSystems::ResetAll();
+  Persistence::SetPlayerTemplateCheck({});
   if (platform::Application::QuitRequested())
     exitCode = std::max(exitCode, platform::Application::ExitCode());
   return exitCode;
@@ -106,25 +129,42 @@ int RunGame(const RunOptions& options) {
 int DumpSave(const std::optional<std::filesystem::path>& file,
              const std::optional<std::filesystem::path>& dataDir) {
   if (dataDir) platform::Application::SetPersistentDataPath(*dataDir);
-  const auto path = file.value_or(platform::Application::PersistentDataPath() /
-                                  tarvo::Commons::Data::Persistence::kFileName);
-  try {
-    const auto map = platform::io::DecodeSaveMap(platform::io::ReadFile(path));
-    nlohmann::json out = nlohmann::json::object();
-    for (const auto& [key, value] : map) {
-      if (const auto* i = std::get_if<std::int32_t>(&value))
-        out[std::to_string(key)] = *i;
-      else if (const auto* s = std::get_if<std::string>(&value))
-        out[std::to_string(key)] = *s;
-      else
-        out[std::to_string(key)] = nullptr;
-    }
-    std::cout << out.dump(2) << '\n';
-    return 0;
-  } catch (const std::exception& e) {
-    std::cerr << "vantor: " << path.string() << ": " << e.what() << '\n';
-    return 1;
+  const auto path =
+      file.value_or(platform::Application::PersistentDataPath() / Persistence::kFileName);
+  const std::string name = "vantor: " + path.string() + ": ";
+  // The same reading as the game's load, without its template check: no content is loaded.
+  const auto reading = tarvo::Commons::Data::ReadSaveFile(path, {});
+  switch (reading.state) {
+    case SaveFileState::Missing:
+      std::cerr << name << "no save file\n";
+      return 1;
+    case SaveFileState::Unreadable:
+      std::cerr << name << "cannot be read (" << reading.problem
+                << "); the game keeps progress in memory only and does not save over this file\n";
+      return 1;
+    case SaveFileState::Unsuitable:
+    case SaveFileState::Corrupt:
+      std::cerr << name << reading.problem
+                << "; the game moves it aside and starts without progress\n";
+      return 1;
+    case SaveFileState::Loaded:
+      break;
   }
+  nlohmann::json out = nlohmann::json::object();
+  // As stored, also the values the game would not use.
+  for (const auto& [key, value] : platform::io::DecodeSaveMap(reading.bytes)) {
+    if (const auto* i = std::get_if<std::int32_t>(&value))
+      out[std::to_string(key)] = *i;
+    else if (const auto* s = std::get_if<std::string>(&value))
+      out[std::to_string(key)] = *s;
+    else
+      out[std::to_string(key)] = nullptr;
+  }
+  std::cout << out.dump(2) << '\n';
+  for (const auto& value : reading.unusable)
+    std::cerr << name << "key " << value.key << " holds " << value.value << ", not "
+              << value.expected << "; the game uses its default and keeps this file aside\n";
+  return 0;
 }
 
 }  // namespace vantor::app

@@ -29,6 +29,11 @@ int main(int argc, char** argv) {
   cli.add_flag("--start-level", run.startLevel, "Press start once the first level is ready");
   cli.add_flag("--advance", run.advance,
                "After each result, go on to the next level (or restart a failed one)");
+  long long pauseEvery = 0;
+  auto* pauseOpt = cli.add_option("--pause-every", pauseEvery,
+                                  "Pause and resume the app every this many frames (each "
+                                  "pause saves progress)")
+                       ->check(CLI::PositiveNumber);
 
   auto* save = cli.add_subcommand("save", "Inspect the save file");
   auto* dump = save->add_subcommand("dump", "Print the save map as JSON");
@@ -54,6 +59,7 @@ int main(int argc, char** argv) {
   if (*framesOpt) run.frames = frames;
   if (*dataOpt) run.dataDir = data;
   if (*traceOpt) run.tracePath = trace;
+  if (*pauseOpt) run.pauseEvery = pauseEvery;
   if (!run.headless && !run.seconds && !run.frames) run.seconds = 60.0;
   return vantor::app::RunGame(run);
 }

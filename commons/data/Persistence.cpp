@@ -5,6 +5,7 @@
 
 #include "platform/app/Application.h"
 #include "platform/content/TypeRegistry.h"
+#include "platform/io/AsideFile.h"
 #include "platform/io/AtomicFile.h"
 #include "platform/io/IoError.h"
 #include "platform/log/Log.h"
@@ -22,6 +23,10 @@ std::string UtcStamp() {
   return buffer;
 }
 
+const char* ProblemKind(SaveFileState state) {
+  return state == SaveFileState::Corrupt ? "is corrupt" : "cannot be used";
+}
+
 }  // namespace
 
 Persistence& Persistence::Instance() {
@@ -34,9 +39,17 @@ Persistence& Persistence::Instance() {
   return *instance_;
 }
 
+Persistence* Persistence::Existing() {
+  return instance_.get();
+}
+
 void Persistence::ResetInstance() {
   std::lock_guard lock(syncLock_);
   instance_.reset();
+}
+
+void Persistence::SetPlayerTemplateCheck(PlayerTemplateCheck check) {
+  playerTemplateCheck_ = std::move(check);
 }
 
 std::filesystem::path Persistence::FilePath() const {
@@ -50,37 +63,107 @@ std::string Persistence::TypeNameOf(const platform::io::SaveValue& v) {
 }
 
 void Persistence::Load() {
-  const auto path = FilePath();
-  if (!platform::io::FileExists(path)) {
-    data_.clear();
-    return;
-  }
-  std::vector<std::byte> bytes;
+  data_.clear();
+  loadState_ = SaveFileState::Missing;
+  saveBlocked_ = false;
+  saveBlockedReason_.clear();
+  asidePath_.reset();
+  lastSaveError_.reset();
+  std::filesystem::path path;
   try {
-    bytes = platform::io::ReadFile(path);
-  } catch (const platform::io::IoError& e) {
-    // Nothing to move aside when it cannot even be read; play goes on with no progress.
-    platform::log::Error("Save file could not be read, starting without progress: {}", e.what());
+    path = FilePath();
+    LoadFrom(path);
+  } catch (...) {
+    // Out of memory, most likely; whatever it was, the file must outlive this store.
     data_.clear();
-    return;
-  }
-  try {
-    data_ = platform::io::DecodeSaveMap(bytes);
-  } catch (const platform::io::SaveFormatError& e) {
-    auto aside = path;
-    aside += ".corrupt-" + UtcStamp();
-    std::error_code ec;
-    std::filesystem::rename(path, aside, ec);
-    platform::log::Error("Save file {} is corrupt ({}); moved it to {} and starting empty",
-                         path.string(), e.what(),
-                         ec ? "(could not move: " + ec.message() + ")" : aside.string());
-    data_.clear();
+    loadState_ = SaveFileState::Unreadable;
+    saveBlocked_ = true;
+    try {
+      saveBlockedReason_ = path.string() + ": the load failed unexpectedly";
+      platform::log::Error(
+          "Save file {} could not be loaded; progress is kept in memory only "
+          "and the file will not be saved over",
+          path.string());
+    } catch (...) {
+    }
   }
 }
 
+void Persistence::LoadFrom(const std::filesystem::path& path) {
+  // Safe at start-up: a save is never in progress while the store loads.
+  for (const auto& stale : platform::io::RemoveStaleTemporaryFiles(path))
+    platform::log::Info("Removed {}, left by an interrupted save", stale.string());
+
+  SaveFileReading reading = ReadSaveFile(path, playerTemplateCheck_);
+  loadState_ = reading.state;
+  switch (reading.state) {
+    case SaveFileState::Missing:
+      return;
+    case SaveFileState::Loaded:
+      data_ = std::move(reading.map);
+      if (!reading.unusable.empty()) KeepOriginal(path, reading);
+      return;
+    case SaveFileState::Unsuitable:
+    case SaveFileState::Corrupt:
+      SetAside(path, reading);
+      return;
+    case SaveFileState::Unreadable:
+      BlockSaving(path, reading.problem);
+      platform::log::Error(
+          "Save file {} could not be read ({}); progress is kept in memory only "
+          "and the file will not be saved over",
+          path.string(), reading.problem);
+      return;
+  }
+}
+
+void Persistence::SetAside(const std::filesystem::path& path, const SaveFileReading& reading) {
+  try {
+    asidePath_ = platform::io::MoveAside(path, kAsideSuffix + UtcStamp());
+  } catch (const std::exception& e) {
+    BlockSaving(path, e.what());
+    platform::log::Error(
+        "Save file {} {} ({}) and could not be moved aside ({}); progress is "
+        "kept in memory only and the file will not be saved over",
+        path.string(), ProblemKind(reading.state), reading.problem, e.what());
+    return;
+  }
+  platform::log::Error("Save file {} {} ({}); moved it to {} and starting empty", path.string(),
+                       ProblemKind(reading.state), reading.problem, asidePath_->string());
+}
+
+void Persistence::KeepOriginal(const std::filesystem::path& path, const SaveFileReading& reading) {
+  std::string kept;
+  try {
+    const auto copy = platform::io::KeepCopyAside(path, reading.bytes, kAsideSuffix, UtcStamp());
+    asidePath_ = copy.path;
+    kept = (copy.earlier ? "the original is already kept as " : "kept the original as ") +
+           copy.path.string();
+  } catch (const std::exception& e) {
+    BlockSaving(path, e.what());
+    kept = "no copy of the original could be kept (" + std::string(e.what()) +
+           "), so progress is kept in memory only and the file will not be saved over";
+  }
+  for (const auto& value : reading.unusable)
+    platform::log::Error("Save file {}: key {} holds {}, not {}; using its default; {}",
+                         path.string(), value.key, value.value, value.expected, kept);
+}
+
+void Persistence::BlockSaving(const std::filesystem::path& path, std::string reason) {
+  saveBlocked_ = true;
+  saveBlockedReason_ = path.string() + ": " + std::move(reason);
+}
+
 void Persistence::Save() {
-  const auto bytes = platform::io::EncodeSaveMap(data_);
-  platform::io::WriteFileAtomically(FilePath(), bytes);
+  if (!CanSave()) return;
+  try {
+    const auto bytes = platform::io::EncodeSaveMap(data_);
+    platform::io::WriteFileAtomically(FilePath(), bytes);
+    lastSaveError_.reset();
+  } catch (const std::exception& e) {
+    lastSaveError_ = e.what();
+    throw;
+  }
 }
 
 void PersistenceController::Awake() {

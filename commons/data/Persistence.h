@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <type_traits>
 
+#include "commons/data/CommonData.h"
+#include "commons/data/SaveFileReader.h"
 #include "commons/init/Errors.h"
 #include "platform/content/TypeBuilder.h"
 #include "platform/core/Component.h"
@@ -14,21 +17,19 @@
 
 namespace tarvo::Commons::Data {
 
-// Keys of the progress map shared by the library's systems.
-struct CommonData {
-  static constexpr std::int32_t LevelIndex = 10000;
-  static constexpr std::int32_t SoftCurrency = 10001;
-  static constexpr std::int32_t Player = 10002;
-};
-
 // The one store of player progress: an int-keyed map of integers and texts, loaded from
 // playerData.dat in the app's data directory on first use and written back on save.
 class Persistence final {
  public:
   static constexpr const char* kFileName = "playerData.dat";
+  // Copies of save files the game could not use are kept beside it under this suffix, a UTC
+  // time and, when that name is taken, a counter.
+  static constexpr const char* kAsideSuffix = ".corrupt-";
 
   // The store; the first access creates it and loads the file.
   static Persistence& Instance();
+  // The store if it has been created, else null; never loads.
+  static Persistence* Existing();
 
   // The value under `key` as T; a missing key first stores `defaultValue`. A value of another
   // type is an InvalidCastError and stays stored.
@@ -37,16 +38,39 @@ class Persistence final {
   template <class T>
   void SetData(std::int32_t key, T value);
 
-  // Writes the whole map to the file (atomically: the old file stays whole if writing fails).
+  // Writes the whole map to the file (atomically: the old file stays whole if writing fails)
+  // and throws the failure. Writes nothing when the load could not read the file nor set it
+  // aside (see CanSave): that file may hold progress this store never saw.
   void Save();
-  // Replaces the map with the file's content, or an empty map when there is no file. A file
-  // that cannot be decoded is moved aside as playerData.dat.corrupt-<UTC time> and logged, and
-  // the map starts empty.
+  // Replaces the map with the file's content, or an empty map when there is no file, first
+  // removing the temporary files of saves an earlier run did not finish. Never throws, and
+  // never leaves the file to be replaced by a map that did not come from it:
+  // - a file that is corrupt, not a regular file or larger than kMaxSaveFileBytes is moved
+  //   aside as playerData.dat.corrupt-<UTC time> and the map starts empty;
+  // - values of the library's keys the game cannot use are dropped, so their defaults apply,
+  //   and the original file is kept aside the same way, once;
+  // - a file that cannot be read, or not be set aside, stays as it is: the map lives in
+  //   memory only and Save writes nothing.
+  // Each of these is logged once, naming the file.
   void Load();
   void Initialize() { Load(); }
 
   std::filesystem::path FilePath() const;
   const platform::io::SaveMap& Map() const { return data_; }
+
+  // What the last load found.
+  SaveFileState LoadState() const { return loadState_; }
+  // False when Save keeps the file as it is; then SaveBlockedReason says why.
+  bool CanSave() const { return !saveBlocked_; }
+  const std::string& SaveBlockedReason() const { return saveBlockedReason_; }
+  // Where the last load put the file or its copy, if it set one aside.
+  const std::optional<std::filesystem::path>& AsidePath() const { return asidePath_; }
+  // Why the last Save failed; empty after a successful one.
+  const std::optional<std::string>& LastSaveError() const { return lastSaveError_; }
+
+  // The check of the player template name at load. Without one, a name passes when it has
+  // no path part. The check may be called on every load while it is installed.
+  static void SetPlayerTemplateCheck(PlayerTemplateCheck check);
 
   // Forgets the process-wide store, so the next Instance() loads again (tests, new game).
   static void ResetInstance();
@@ -54,10 +78,20 @@ class Persistence final {
  private:
   Persistence() = default;
   static std::string TypeNameOf(const platform::io::SaveValue& v);
+  void LoadFrom(const std::filesystem::path& path);
+  void SetAside(const std::filesystem::path& path, const SaveFileReading& reading);
+  void KeepOriginal(const std::filesystem::path& path, const SaveFileReading& reading);
+  void BlockSaving(const std::filesystem::path& path, std::string reason);
 
   platform::io::SaveMap data_;
+  SaveFileState loadState_ = SaveFileState::Missing;
+  bool saveBlocked_ = false;
+  std::string saveBlockedReason_;
+  std::optional<std::filesystem::path> asidePath_;
+  std::optional<std::string> lastSaveError_;
   static inline std::unique_ptr<Persistence> instance_;
   static inline std::mutex syncLock_;
+  static inline PlayerTemplateCheck playerTemplateCheck_;
 };
 
 template <class T>

@@ -1,5 +1,6 @@
 #include "commons/levels/LevelSystem.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include "commons/data/Persistence.h"
@@ -105,8 +106,10 @@ void LevelSystem::LevelResulted(int /*levelIndex*/, bool success) {
 }
 
 void LevelSystem::IncrementLevelIndex() {
-  Data::Persistence::Instance().SetData<std::int32_t>(Data::CommonData::LevelIndex,
-                                                      LevelIndex() + 1);
+  const int index = LevelIndex();
+  // The last index stays the last: raising it further would overflow.
+  Data::Persistence::Instance().SetData<std::int32_t>(
+      Data::CommonData::LevelIndex, index == std::numeric_limits<int>::max() ? index : index + 1);
 }
 
 void LevelSystem::LevelDestroyed(int /*levelIndex*/) {

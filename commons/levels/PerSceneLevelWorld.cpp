@@ -16,9 +16,18 @@ void PerSceneLevelWorldParameters::NoScene(int level, const std::string& why) {
   throw std::out_of_range("no scene for level index " + std::to_string(level) + ": " + why);
 }
 
+const LevelScenes& PerSceneLevelWorldParameters::Scenes() const {
+  if (scenes == nullptr) {
+    const std::string file = resourcePath().empty() ? "the level world parameters"
+                                                    : "settings/" + resourcePath() + ".json";
+    throw ArgumentNullError("scenes", "Settings asset reference not set in " + file);
+  }
+  return *scenes;
+}
+
 void PerSceneLevelWorldParametersWithScatteredTutorials::Initialize() {
   nonTutorialSceneNames_.clear();
-  for (const auto& name : scenes->names)
+  for (const auto& name : Scenes().names)
     if (!IsTutorialScene(name)) nonTutorialSceneNames_.push_back(name);
 }
 
@@ -29,20 +38,22 @@ bool PerSceneLevelWorldParametersWithScatteredTutorials::IsTutorialScene(
 }
 
 std::string PerSceneLevelWorldParametersWithScatteredTutorials::GetSceneName(int level) {
-  const int n = static_cast<int>(scenes->names.size());
-  if (level >= 0 && level < n) return scenes->names[static_cast<std::size_t>(level)];
+  const auto& names = Scenes().names;
+  const int n = static_cast<int>(names.size());
+  if (level >= 0 && level < n) return names[static_cast<std::size_t>(level)];
   const int m = static_cast<int>(nonTutorialSceneNames_.size());
   if (level < 0 || m == 0) NoScene(level, "the list has no non-tutorial scene to repeat");
   return nonTutorialSceneNames_[static_cast<std::size_t>((level - n) % m)];
 }
 
 std::string PerSceneLevelWorldParametersWithTutorialStart::GetSceneName(int level) {
-  const int n = static_cast<int>(scenes->names.size());
+  const auto& names = Scenes().names;
+  const int n = static_cast<int>(names.size());
   const int t = tutorialScenesCount;
-  if (level >= 0 && level < t && level < n) return scenes->names[static_cast<std::size_t>(level)];
+  if (level >= 0 && level < t && level < n) return names[static_cast<std::size_t>(level)];
   if (level < 0 || n - t <= 0 || t < 0)
     NoScene(level, "the list needs more scenes than its tutorial count");
-  return scenes->names[static_cast<std::size_t>(t + (level - t) % (n - t))];
+  return names[static_cast<std::size_t>(t + (level - t) % (n - t))];
 }
 
 PerSceneLevelWorld::PerSceneLevelWorld()

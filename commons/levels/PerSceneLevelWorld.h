@@ -26,13 +26,17 @@ class LevelScenes : public platform::content::SettingsAsset {
 class PerSceneLevelWorldParameters : public platform::content::SettingsAsset,
                                      public ILevelWorldParameters {
  public:
-  const std::string& LevelNamePrefix() const { return scenes->LevelNamePrefix(); }
+  const std::string& LevelNamePrefix() const { return Scenes().LevelNamePrefix(); }
   static void Reflect(platform::content::TypeBuilder<PerSceneLevelWorldParameters>& b) {
     b.Field("scenes", &PerSceneLevelWorldParameters::scenes);
   }
   std::shared_ptr<LevelScenes> scenes;
 
  protected:
+  // The scene list; an unset reference is an ArgumentNullError naming this asset's file and
+  // the field.
+  const LevelScenes& Scenes() const;
+
   // An index error naming what was asked and what there is.
   [[noreturn]] static void NoScene(int level, const std::string& why);
 };
@@ -59,7 +63,7 @@ class PerSceneLevelWorldParametersWithScatteredTutorials final
 // The first tutorialScenesCount scenes play once; after the list the rest repeats.
 class PerSceneLevelWorldParametersWithTutorialStart final : public PerSceneLevelWorldParameters {
  public:
-  void Initialize() override {}
+  void Initialize() override { Scenes(); }
   std::string GetSceneName(int level) override;
   static void Reflect(
       platform::content::TypeBuilder<PerSceneLevelWorldParametersWithTutorialStart>& b) {

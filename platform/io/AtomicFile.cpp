@@ -1,49 +1,29 @@
 #include "platform/io/AtomicFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <charconv>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <utility>
 
+#include "platform/io/FileDescriptor.h"
+
 namespace platform::io {
 namespace {
+
+constexpr std::string_view kTempMarker = ".tmp-";
 
 std::function<void(const std::filesystem::path&)>& BeforeRenameHook() {
   static std::function<void(const std::filesystem::path&)> hook;
   return hook;
 }
-
-[[noreturn]] void ThrowIoError(const std::string& action, const std::filesystem::path& path,
-                               int error) {
-  throw IoError("cannot " + action + " '" + path.string() + "': " + std::strerror(error));
-}
-
-// Closes a descriptor when it goes out of scope unless it was closed explicitly.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  int get() const { return fd_; }
-  // Returns 0 or the errno of a failed close.
-  int Close() {
-    const int result = ::close(std::exchange(fd_, -1));
-    return result == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 // Removes the temporary file on every path out of the write unless the rename consumed it.
 class TempFileGuard {
@@ -60,11 +40,6 @@ class TempFileGuard {
   std::filesystem::path path_;
 };
 
-std::filesystem::path DirectoryOf(const std::filesystem::path& path) {
-  const std::filesystem::path parent = path.parent_path();
-  return parent.empty() ? std::filesystem::path(".") : parent;
-}
-
 // Creates a new temporary file beside `path`; the pid and a process-wide counter make the
 // name unique, and O_EXCL retries past a leftover of an earlier process with the same pid.
 std::pair<std::filesystem::path, int> CreateTempFile(const std::filesystem::path& path) {
@@ -73,7 +48,7 @@ std::pair<std::filesystem::path, int> CreateTempFile(const std::filesystem::path
   int error = 0;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::filesystem::path temp = path;
-    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    temp += std::string(kTempMarker) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return {temp, fd};
     error = errno;
@@ -82,15 +57,44 @@ std::pair<std::filesystem::path, int> CreateTempFile(const std::filesystem::path
   ThrowIoError("create a temporary file for", path, error);
 }
 
-void WriteAll(int fd, std::span<const std::byte> bytes, const std::filesystem::path& path) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      ThrowIoError("write", path, errno);
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
+// A decimal number of 1 to 10 digits without a leading zero.
+std::optional<long> ParseCount(std::string_view digits) {
+  if (digits.empty() || digits.size() > 10 || digits.front() == '0') return std::nullopt;
+  long value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+bool ProcessRuns(long pid) {
+  if (pid == static_cast<long>(::getpid())) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  return "not a regular file";
+}
+
+[[noreturn]] void ThrowNotRegular(const std::filesystem::path& path, mode_t mode) {
+  throw NotRegularFileError("cannot read '" + path.string() + "': it is " + KindOf(mode) +
+                            ", not a regular file");
+}
+
+[[noreturn]] void ThrowTooLarge(const std::filesystem::path& path, std::size_t maxBytes) {
+  throw FileTooLargeError("cannot read '" + path.string() + "': it is larger than " +
+                          std::to_string(maxBytes) + " bytes");
+}
+
+}  // namespace
+
+std::filesystem::path DirectoryOf(const std::filesystem::path& path) {
+  const std::filesystem::path parent = path.parent_path();
+  return parent.empty() ? std::filesystem::path(".") : parent;
 }
 
 void SyncDirectory(const std::filesystem::path& directory) {
@@ -101,8 +105,6 @@ void SyncDirectory(const std::filesystem::path& directory) {
     ThrowIoError("sync directory", directory, errno);
   }
 }
-
-}  // namespace
 
 void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::byte> bytes) {
   auto [tempPath, rawFd] = CreateTempFile(path);
@@ -149,6 +151,48 @@ std::vector<std::byte> ReadFile(const std::filesystem::path& path) {
   return bytes;
 }
 
+std::optional<std::vector<std::byte>> ReadRegularFile(const std::filesystem::path& path,
+                                                      std::size_t maxBytes) {
+  // O_NONBLOCK: opening a FIFO with no writer, or a device, must not wait.
+  const int raw = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (raw < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return std::nullopt;
+    // A socket cannot be opened at all (ENXIO); say what it is rather than why open failed.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+      ThrowNotRegular(path, info.st_mode);
+    ThrowIoError("open", path, error);
+  }
+  FileDescriptor fd(raw);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) ThrowIoError("inspect", path, errno);
+  if (!S_ISREG(info.st_mode)) ThrowNotRegular(path, info.st_mode);
+  if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > maxBytes)
+    ThrowTooLarge(path, maxBytes);
+
+  // Read to the end rather than trusting the size, which may grow meanwhile; one byte past
+  // the bound tells a file that grew too large.
+  std::vector<std::byte> bytes(static_cast<std::size_t>(info.st_size) + 1);
+  std::size_t total = 0;
+  for (;;) {
+    if (total == bytes.size()) {
+      if (total > maxBytes) ThrowTooLarge(path, maxBytes);
+      bytes.resize(std::min(maxBytes + 1, total + 16384));
+    }
+    const ssize_t count = ::read(fd.get(), bytes.data() + total, bytes.size() - total);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      ThrowIoError("read", path, errno);
+    }
+    if (count == 0) break;
+    total += static_cast<std::size_t>(count);
+  }
+  if (total > maxBytes) ThrowTooLarge(path, maxBytes);
+  bytes.resize(total);
+  return bytes;
+}
+
 bool FileExists(const std::filesystem::path& path) {
   std::error_code error;
   const bool exists = std::filesystem::exists(path, error);
@@ -156,6 +200,35 @@ bool FileExists(const std::filesystem::path& path) {
     throw IoError("cannot tell whether '" + path.string() + "' exists: " + error.message());
   }
   return exists;
+}
+
+std::optional<long> TemporaryFileOwner(const std::filesystem::path& target, std::string_view name) {
+  const std::string prefix = target.filename().string() + std::string(kTempMarker);
+  if (target.filename().empty() || !name.starts_with(prefix)) return std::nullopt;
+  name.remove_prefix(prefix.size());
+  const auto dash = name.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const auto pid = ParseCount(name.substr(0, dash));
+  const std::string_view counter = name.substr(dash + 1);
+  // The counter starts at 0, so a lone "0" is the one number that may begin with a zero.
+  if (!pid || *pid > std::numeric_limits<pid_t>::max()) return std::nullopt;
+  if (counter != "0" && !ParseCount(counter)) return std::nullopt;
+  return pid;
+}
+
+std::vector<std::filesystem::path> RemoveStaleTemporaryFiles(const std::filesystem::path& target) {
+  std::vector<std::filesystem::path> removed;
+  std::error_code error;
+  std::filesystem::directory_iterator it(DirectoryOf(target), error), end;
+  for (; !error && it != end; it.increment(error)) {
+    const std::filesystem::path entry = it->path();
+    const auto owner = TemporaryFileOwner(target, entry.filename().string());
+    if (!owner || ProcessRuns(*owner)) continue;
+    struct stat info {};
+    if (::lstat(entry.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (::unlink(entry.c_str()) == 0) removed.push_back(entry);
+  }
+  return removed;
 }
 
 namespace testing {

@@ -1,5 +1,3 @@
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -8,54 +6,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/apps/vantor/HeadlessRun.h"
+
+namespace vantor::testing {
 namespace {
-
-namespace fs = std::filesystem;
-
-struct RunResult {
-  int exitCode;
-  std::string output;
-  std::vector<nlohmann::json> trace;
-};
-
-class HeadlessRun : public ::testing::Test {
- protected:
-  HeadlessRun()
-      : dir(fs::temp_directory_path() /
-            ("vantor-run-" +
-             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))) {
-    fs::remove_all(dir);
-    fs::create_directories(dir / "data");
-  }
-  ~HeadlessRun() override { fs::remove_all(dir); }
-
-  RunResult Vantor(const std::string& args) {
-    const fs::path trace = dir / "trace.jsonl", out = dir / "out.txt";
-    fs::remove(trace);
-    const std::string command = std::string(VANTOR_EXE) + " " + args + " --data-dir " +
-                                (dir / "data").string() + " >" + out.string() + " 2>&1";
-    RunResult run{};
-    const int status = std::system(command.c_str());
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream o(out);
-    run.output.assign(std::istreambuf_iterator<char>(o), {});
-    std::ifstream t(trace);
-    for (std::string line; std::getline(t, line);)
-      run.trace.push_back(nlohmann::json::parse(line));
-    return run;
-  }
-  std::string Play(const std::string& extra) {
-    return "--headless --content " + std::string(VANTOR_FIXTURE_CONTENT) + " --trace " +
-           (dir / "trace.jsonl").string() + " " + extra;
-  }
-  static const nlohmann::json* Find(const RunResult& run, const std::string& event, int nth = 0) {
-    for (const auto& line : run.trace)
-      if (line["event"] == event && nth-- == 0) return &line;
-    return nullptr;
-  }
-
-  fs::path dir;
-};
 
 TEST_F(HeadlessRun, PlaysTheLevelCycleAndSavesTheRaisedIndex) {
   const RunResult run = Vantor(Play("--seconds 10 --start-level --advance"));
@@ -93,7 +47,7 @@ TEST_F(HeadlessRun, PlaysTheLevelCycleAndSavesTheRaisedIndex) {
 
   const RunResult dump = Vantor("save dump");
   ASSERT_EQ(dump.exitCode, 0) << dump.output;
-  const auto saved = nlohmann::json::parse(dump.output);
+  const auto saved = nlohmann::json::parse(dump.out);
   EXPECT_EQ(saved["10000"], 1);
   EXPECT_EQ(saved["10002"], "PlayerDefault");
 }
@@ -167,3 +121,4 @@ TEST_F(HeadlessRun, CorruptSaveIsMovedAsideAndPlayGoesOn) {
 }
 
 }  // namespace
+}  // namespace vantor::testing

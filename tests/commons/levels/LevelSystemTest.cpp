@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 #include "commons/levels/NoopLevel.h"
 #include "commons/player/AutoPlayerEntity.h"
 #include "platform/log/Log.h"
@@ -173,6 +176,45 @@ TEST(LevelWorldParameters, MapIndicesToScenesLikeTheTables) {
   scenes->names = {"A", "B"};
   start.tutorialScenesCount = 2;
   EXPECT_THROW(start.GetSceneName(2), std::out_of_range);
+}
+
+TEST(LevelWorldParameters, AnUnsetSceneListIsAnErrorNamingTheField) {
+  LevelTestWorld w;
+  const std::shared_ptr<platform::content::SettingsAsset> variants[] = {
+      std::make_shared<Commons::Levels::PerSceneLevelWorldParametersWithScatteredTutorials>(),
+      std::make_shared<Commons::Levels::PerSceneLevelWorldParametersWithTutorialStart>()};
+  for (const auto& world : variants) {
+    auto* parameters = dynamic_cast<Commons::Levels::PerSceneLevelWorldParameters*>(world.get());
+    for (const auto& use : std::vector<std::function<void()>>{
+             [&] { parameters->Initialize(); }, [&] { parameters->GetSceneName(0); },
+             [&] { parameters->LevelNamePrefix(); }}) {
+      try {
+        use();
+        ADD_FAILURE() << "no error";
+      } catch (const Commons::ArgumentNullError& e) {
+        EXPECT_EQ(e.ParamName(), "scenes");
+        EXPECT_EQ(e.Message(), "Settings asset reference not set in the level world parameters");
+      }
+    }
+    // The level system prepares its world settings when it is built: start-up stops there.
+    Commons::Levels::LevelSystemParameters p;
+    p.levelWorldParameters = world;
+    EXPECT_THROW(Commons::Levels::LevelSystem::Create(&p), Commons::ArgumentNullError);
+  }
+}
+
+TEST(LevelSystem, WinningAtTheLargestIndexKeepsIt) {
+  LevelTestWorld w;
+  constexpr int kLast = std::numeric_limits<std::int32_t>::max();
+  Persistence::Instance().SetData<std::int32_t>(CommonData::LevelIndex, kLast);
+  auto& levels = w.MakeLevelSystem();
+  levels.SetupLevel(false);
+  w.Settle();
+  levels.StartLevel();
+  w.RunSeconds(3.0 + 1.5 + 0.1);
+  EXPECT_THAT(w.events, ElementsAre("created2147483647", "started2147483647",
+                                    "resulting+2147483647", "resulted+2147483647"));
+  EXPECT_EQ(SavedIndex(), kLast);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "platform/io/AtomicFile.h"
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,6 +12,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <optional>
 
 #include "tests/platform/io/SaveMapTestSupport.h"
 
@@ -173,6 +178,150 @@ TEST_F(AtomicFileTest, FileExistsForAnyEntry) {
   EXPECT_TRUE(FileExists(Target()));
   EXPECT_FALSE(FileExists(Target() / "below-a-file"));
   EXPECT_TRUE(FileExists(dir_.path()));
+}
+
+// What ReadRegularFile makes of an entry at the target.
+enum class Read { Bytes, Nothing, NotRegular, TooLarge, Error };
+
+struct ReadCase {
+  const char* name;
+  std::function<void(const std::filesystem::path& target)> make;
+  Read expected;
+  std::string reason;  // part of the message, for the failures
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ReadRegularFileTest : public AtomicFileTest,
+                            public ::testing::WithParamInterface<ReadCase> {};
+
+constexpr std::size_t kBound = 1000;
+
+TEST_P(ReadRegularFileTest, ReadsOnlyBoundedRegularFilesAndNeverBlocks) {
+  const ReadCase& c = GetParam();
+  c.make(Target());
+  Read got = Read::Error;
+  std::string message;
+  std::optional<std::vector<std::byte>> bytes;
+  try {
+    bytes = ReadRegularFile(Target(), kBound);
+    got = bytes ? Read::Bytes : Read::Nothing;
+  } catch (const NotRegularFileError& e) {
+    got = Read::NotRegular;
+    message = e.what();
+  } catch (const FileTooLargeError& e) {
+    got = Read::TooLarge;
+    message = e.what();
+  } catch (const IoError& e) {
+    message = e.what();
+  }
+  ASSERT_EQ(got, c.expected) << message;
+  if (got == Read::Bytes) {
+    EXPECT_EQ(bytes->size(), kBound);
+  }
+  if (got != Read::Bytes && got != Read::Nothing) {
+    EXPECT_THAT(message, HasSubstr(Target().string()));
+    EXPECT_THAT(message, HasSubstr(c.reason));
+  }
+}
+
+void MakeFile(const std::filesystem::path& path, std::size_t size) {
+  WriteFileAtomically(path, std::vector<std::byte>(size, std::byte{7}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ReadRegularFileTest,
+    ::testing::Values(
+        ReadCase{"FileAtTheBound", [](const auto& p) { MakeFile(p, kBound); }, Read::Bytes, ""},
+        ReadCase{"Missing", [](const auto&) {}, Read::Nothing, ""},
+        ReadCase{"DanglingLink", [](const auto& p) { std::filesystem::create_symlink("gone", p); },
+                 Read::Nothing, ""},
+        ReadCase{"OneByteOverTheBound", [](const auto& p) { MakeFile(p, kBound + 1); },
+                 Read::TooLarge, "larger than 1000 bytes"},
+        ReadCase{"Directory", [](const auto& p) { std::filesystem::create_directory(p); },
+                 Read::NotRegular, "a directory"},
+        ReadCase{"FifoWithoutWriter",
+                 [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, Read::NotRegular,
+                 "a FIFO"},
+        ReadCase{"Socket",
+                 [](const auto& p) {
+                   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                   sockaddr_un address{};
+                   address.sun_family = AF_UNIX;
+                   std::strncpy(address.sun_path, p.c_str(), sizeof address.sun_path - 1);
+                   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+                   ::close(fd);
+                 },
+                 Read::NotRegular, "a socket"},
+        ReadCase{"LinkToADevice",
+                 [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
+                 Read::NotRegular, "a character device"},
+        ReadCase{"LinkLoop",
+                 [](const auto& p) { std::filesystem::create_symlink(p.filename(), p); },
+                 Read::Error, std::strerror(ELOOP)},
+        // A regular file whose every read fails: the first page of this very process.
+        ReadCase{"ReadError",
+                 [](const auto& p) { std::filesystem::create_symlink("/proc/self/mem", p); },
+                 Read::Error, std::strerror(EIO)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AtomicFileTest, ReadRegularFileBelowAFileReadsNothing) {
+  MakeFile(dir_.path() / "file", 1);
+  EXPECT_EQ(ReadRegularFile(dir_.path() / "file" / "playerData.dat", kBound), std::nullopt);
+}
+
+TEST_F(AtomicFileTest, TemporaryFileNamesAreRecognisedExactly) {
+  const auto target = Target();
+  EXPECT_EQ(TemporaryFileOwner(target, "playerData.dat.tmp-123-0"), 123);
+  EXPECT_EQ(TemporaryFileOwner(target, "playerData.dat.tmp-4194304-17"), 4194304);
+  for (const char* other :
+       {"playerData.dat", "playerData.dat.tmp-", "playerData.dat.tmp-123",
+        "playerData.dat.tmp-123-", "playerData.dat.tmp--1", "playerData.dat.tmp-0-1",
+        "playerData.dat.tmp-012-1", "playerData.dat.tmp-12-01", "playerData.dat.tmp-12-1.bak",
+        "playerData.dat.tmp-1x-1", "playerData.dat.tmp-99999999999-1", "otherData.dat.tmp-12-1",
+        "xplayerData.dat.tmp-12-1", "playerData.dat.corrupt-20250101T000000Z",
+        "playerData.datatmp-12-1"})
+    EXPECT_EQ(TemporaryFileOwner(target, other), std::nullopt) << other;
+}
+
+TEST_F(AtomicFileTest, StaleTemporaryFilesOfEndedProcessesAreRemovedAndNothingElse) {
+  WriteFileAtomically(Target(), ToBytes("old content"));
+  // A real leftover: a process that died with its bytes in the temporary file.
+  EXPECT_EXIT(
+      {
+        testing::SetBeforeRenameHook([](const std::filesystem::path&) { std::_Exit(42); });
+        WriteFileAtomically(Target(), ToBytes("new content"));
+      },
+      ::testing::ExitedWithCode(42), "");
+  const auto afterDeath = dir_.Entries();
+  ASSERT_EQ(afterDeath.size(), 2u);
+  const std::string leftover = afterDeath[1];
+
+  const std::string dead = std::to_string(test::DeadProcessId());
+  const std::string self = std::to_string(::getpid());
+  const std::string stale = "playerData.dat.tmp-" + dead + "-3";
+  WriteFileAtomically(dir_.path() / stale, ToBytes("stale"));
+  // Left alone: a save of a running process (this one), a directory and a link of the same
+  // pattern, another file's temporary file, and a name that only looks alike.
+  WriteFileAtomically(dir_.path() / ("playerData.dat.tmp-" + self + "-0"), ToBytes("live"));
+  std::filesystem::create_directory(dir_.path() / ("playerData.dat.tmp-" + dead + "-4"));
+  std::filesystem::create_symlink("playerData.dat",
+                                  dir_.path() / ("playerData.dat.tmp-" + dead + "-5"));
+  WriteFileAtomically(dir_.path() / ("other.dat.tmp-" + dead + "-0"), ToBytes("other"));
+  WriteFileAtomically(dir_.path() / ("playerData.dat.tmp-" + dead + "-0.bak"), ToBytes("bak"));
+  std::vector<std::string> kept = dir_.Entries();
+  std::erase(kept, leftover);
+  std::erase(kept, stale);
+  ASSERT_EQ(kept.size(), 6u);
+
+  const auto removed = RemoveStaleTemporaryFiles(Target());
+  EXPECT_THAT(removed,
+              ::testing::UnorderedElementsAre(dir_.path() / leftover, dir_.path() / stale));
+  EXPECT_EQ(dir_.Entries(), kept);
+  EXPECT_EQ(ReadFile(Target()), ToBytes("old content"));
+  EXPECT_TRUE(RemoveStaleTemporaryFiles(Target()).empty());
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include "tests/platform/io/SaveMapTestSupport.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +52,54 @@ std::vector<std::string> ScratchDir::Entries() const {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+ReadOnlyDirectory::ReadOnlyDirectory(std::filesystem::path path) : path_(std::move(path)) {
+  if (::geteuid() != 0) {
+    chmodded_ = ::chmod(path_.c_str(), 0555) == 0;
+  } else {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_IMMUTABLE_FL;
+      immutable_ = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  // Whatever was set, only a refused new entry shows that it works.
+  const auto probe = path_ / ".probe";
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  supported_ = fd < 0;
+  if (fd >= 0) {
+    ::close(fd);
+    ::unlink(probe.c_str());
+  }
+}
+
+ReadOnlyDirectory::~ReadOnlyDirectory() {
+  Restore();
+}
+
+void ReadOnlyDirectory::Restore() {
+  if (chmodded_) ::chmod(path_.c_str(), 0755);
+  if (immutable_) {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_IMMUTABLE_FL;
+      ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  chmodded_ = immutable_ = false;
+}
+
+long DeadProcessId() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
 }
 
 std::vector<MapCase> RoundTripCases() {

@@ -34,6 +34,29 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
+// Makes a directory refuse new entries, renames and removals while the object lives, also for
+// root: by its mode when the tests run as another user, else by the immutable attribute.
+// Supported() is false where neither takes effect; a test then skips.
+class ReadOnlyDirectory {
+ public:
+  explicit ReadOnlyDirectory(std::filesystem::path path);
+  ReadOnlyDirectory(const ReadOnlyDirectory&) = delete;
+  ReadOnlyDirectory& operator=(const ReadOnlyDirectory&) = delete;
+  ~ReadOnlyDirectory();
+
+  bool Supported() const { return supported_; }
+
+ private:
+  void Restore();
+  std::filesystem::path path_;
+  bool immutable_ = false;
+  bool chmodded_ = false;
+  bool supported_ = false;
+};
+
+// The id of a process that has ended and been reaped (for names of stale temporary files).
+long DeadProcessId();
+
 struct MapCase {
   std::string name;
   SaveMap map;
