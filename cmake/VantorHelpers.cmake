@@ -4,6 +4,11 @@ function(vantor_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  # Coverage counters for the fuzz targets to steer by. Programs that do not link libFuzzer get
+  # the sanitizer runtime's no-op hooks, so the tests of the same build keep working.
+  if(VANTOR_BUILD_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # vantor_test(NAME SOURCES ... DEPS ...): a GoogleTest program whose cases CTest runs one by one,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
@@ -118,6 +119,60 @@ struct MeshOptions {
   // collider boxes
   float colliderHeight = 1.0f, colliderStepLength = 0.3f, boxWidth = 4.8f, verticalOffset = 0.4f;
 };
+
+std::string Printed(float v) {
+  return fmt::format("{}", v);
+}
+
+// Sizes, distances and rates of the generators: zero, negative or non-finite values give
+// degenerate meshes or NaN coordinates, so they are refused before any work.
+void RequirePositive(float value, const char* option) {
+  if (!(std::isfinite(value) && value > 0.0f))
+    throw AuthorError(
+        2, std::string("mesh: ") + option + " must be a positive number, got " + Printed(value));
+}
+
+void RequireFinite(float value, const char* option) {
+  if (!std::isfinite(value))
+    throw AuthorError(
+        2, std::string("mesh: ") + option + " must be a finite number, got " + Printed(value));
+}
+
+void CheckMeshOptions(const MeshOptions& o) {
+  if (o.kind == "road") {
+    RequirePositive(o.stepLength, "--step-length");
+    RequirePositive(o.width, "--width");
+    RequirePositive(o.height, "--height");
+    if (o.uvStepSuperSteps < 1 || o.uvStepSuperSteps > 512)
+      throw AuthorError(2, "mesh: --uv-step-super-steps must lie in 1..512, got " +
+                               std::to_string(o.uvStepSuperSteps));
+    return;
+  }
+  if (o.kind == "tube" || o.kind == "rail") {
+    RequirePositive(o.radiusX, "--radius-x");
+    RequirePositive(o.radiusY, "--radius-y");
+    RequirePositive(o.lengthResolution, "--length-resolution");
+    RequirePositive(o.uvTileDistance, "--uv-tile-distance");
+    // Zero turns the reuse of the previous side direction off.
+    RequireFinite(o.binormalUpAngleAllowance, "--binormal-up-angle-allowance");
+    if (o.binormalUpAngleAllowance < 0.0f)
+      throw AuthorError(2, "mesh: --binormal-up-angle-allowance must not be negative, got " +
+                               Printed(o.binormalUpAngleAllowance));
+    if (o.radialResolution < 3)
+      throw AuthorError(2, "mesh: --radial-resolution must be at least 3, got " +
+                               std::to_string(o.radialResolution));
+  }
+  if (o.kind == "rail") RequirePositive(o.railWidth, "--rail-width");
+  if (o.kind == "rail" || o.kind == "collider") {
+    RequirePositive(o.colliderHeight, "--collider-height");
+    RequirePositive(o.colliderStepLength, "--collider-step-length");
+  }
+  if (o.kind == "collider") {
+    RequirePositive(o.boxWidth, "--box-width");
+    // The top may lie below the centre line.
+    RequireFinite(o.verticalOffset, "--vertical-offset");
+  }
+}
 
 void Mesh(SplineDocument& doc, const MeshOptions& o, std::ostream& out) {
   Workspace w(doc.data());
@@ -288,6 +343,13 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
       Store(doc, w.spline());
       return 0;
     }
+    if (cMesh->parsed()) CheckMeshOptions(mesh);
+    const std::pair<const char*, float> coordinates[] = {{"x", x}, {"y", y}, {"z", z}};
+    if (cSet->parsed())
+      for (const auto& [name, value] : coordinates)
+        if (!std::isfinite(value))
+          throw AuthorError(2, std::string("set-point: ") + name +
+                                   " must be a finite number, got " + Printed(value));
     SplineDocument doc = SplineDocument::Open(target);
     if (cMesh->parsed()) {
       Mesh(doc, mesh, out);

@@ -7,7 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "game/spline/Bezier.h"
+#include "game/spline/BezierSpline.h"
 #include "platform/core/MathUtil.h"
 
 namespace vantor::author {
@@ -15,12 +18,13 @@ namespace {
 
 using tarvo::Vantor::Gameplay::Bezier;
 using tarvo::Vantor::Gameplay::BezierControlPointMode;
+using tarvo::Vantor::Gameplay::BezierSpline;
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kModeNames[] = {"Free", "Aligned", "Mirrored"};
 
-[[noreturn]] void Fail(const std::string& display, const std::string& what) {
-  throw AuthorError(1, display + ": " + what);
+[[noreturn]] void Fail(const std::string& display, const std::string& what, int exitCode = 1) {
+  throw AuthorError(exitCode, display + ": " + what);
 }
 
 double Number(const Json& v, const std::string& display, const std::string& what) {
@@ -71,6 +75,55 @@ Pose ParsePose(const Json& t, const std::string& display, const std::string& wha
   return pose;
 }
 
+// The reader's rules for a model, shared with the writer so that a file the tool writes is
+// always one it reads back. `exitCode` is what a broken rule exits with.
+void CheckPointCount(std::size_t n, const std::string& display, const SplineLimits& limits,
+                     int exitCode) {
+  if (n > limits.maxControlPoints)
+    Fail(display,
+         "points: " + std::to_string(n) + " control points, at most " +
+             std::to_string(limits.maxControlPoints),
+         exitCode);
+  if (n < 4 || (n - 1) % 3 != 0)
+    Fail(display,
+         "points: " + std::to_string(n) +
+             " control points; a spline has 3 per curve plus 1, at least 4",
+         exitCode);
+}
+
+void CheckPoints(const std::vector<glm::vec3>& points, const std::string& display,
+                 const SplineLimits& limits, int exitCode) {
+  for (std::size_t i = 0; i < points.size(); ++i)
+    for (int k = 0; k < 3; ++k) {
+      const float c = points[i][k];
+      const std::string where = "points[" + std::to_string(i) + "]";
+      if (!std::isfinite(c)) Fail(display, where + ": not a finite number", exitCode);
+      if (std::abs(c) > limits.maxCoordinate)
+        Fail(display,
+             where + ": coordinates beyond ±" +
+                 std::to_string(static_cast<long long>(limits.maxCoordinate)) +
+                 " are not supported",
+             exitCode);
+    }
+  const double samples = EstimatedSamples(points);
+  if (samples > static_cast<double>(limits.maxSamples))
+    Fail(display,
+         "the track is too long: " + std::to_string(static_cast<long long>(samples)) +
+             " samples, at most " + std::to_string(limits.maxSamples) + " (one per " +
+             fmt::format("{:g}", 1.0f / BezierSpline::ACCURACY) +
+             " units of the curves' length estimates)",
+         exitCode);
+}
+
+void CheckModes(std::size_t modes, std::size_t points, const std::string& display, int exitCode) {
+  const std::size_t curves = (points - 1) / 3;
+  if (modes != curves + 1)
+    Fail(display,
+         "modes: expected an array of " + std::to_string(curves + 1) +
+             " joint modes (one per curve plus one)",
+         exitCode);
+}
+
 // Reads points, modes and loop out of an object holding them, checking the model's rules.
 void ParseModel(const Json& fields, const std::string& display, const SplineLimits& limits,
                 SplineData& out) {
@@ -78,36 +131,15 @@ void ParseModel(const Json& fields, const std::string& display, const SplineLimi
   const auto points = fields.find("points");
   if (points == fields.end() || !points->is_array()) Fail(display, "points: expected an array");
   const std::size_t n = points->size();
-  if (n > limits.maxControlPoints)
-    Fail(display, "points: " + std::to_string(n) + " control points, at most " +
-                      std::to_string(limits.maxControlPoints));
-  if (n < 4 || (n - 1) % 3 != 0)
-    Fail(display, "points: " + std::to_string(n) +
-                      " control points; a spline has 3 per curve plus 1, at least 4");
+  CheckPointCount(n, display, limits, 1);
   out.points.clear();
   out.points.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const glm::vec3 p = Vector((*points)[i], display, "points[" + std::to_string(i) + "]");
-    for (int k = 0; k < 3; ++k)
-      if (std::abs(p[k]) > limits.maxCoordinate)
-        Fail(display, "points[" + std::to_string(i) + "]: coordinates beyond ±" +
-                          std::to_string(static_cast<long long>(limits.maxCoordinate)) +
-                          " are not supported");
-    out.points.push_back(p);
-  }
-  double estimate = 0.0;
-  for (std::size_t i = 0; i + 3 < n; i += 3)
-    estimate += Bezier::GetLengthEstimation(out.points[i], out.points[i + 1], out.points[i + 2],
-                                            out.points[i + 3]);
-  if (estimate > limits.maxEstimatedLength)
-    Fail(display, "the track is too long: estimated " + std::to_string(estimate) +
-                      " units, at most " + std::to_string(limits.maxEstimatedLength));
+  for (std::size_t i = 0; i < n; ++i)
+    out.points.push_back(Vector((*points)[i], display, "points[" + std::to_string(i) + "]"));
+  CheckPoints(out.points, display, limits, 1);
 
   const auto modes = fields.find("modes");
-  const std::size_t curves = (n - 1) / 3;
-  if (modes == fields.end() || !modes->is_array() || modes->size() != curves + 1)
-    Fail(display, "modes: expected an array of " + std::to_string(curves + 1) +
-                      " joint modes (one per curve plus one)");
+  CheckModes(modes == fields.end() || !modes->is_array() ? 0 : modes->size(), n, display, 1);
   out.modes.clear();
   for (std::size_t i = 0; i < modes->size(); ++i) {
     const Json& m = (*modes)[i];
@@ -216,6 +248,18 @@ std::string StandaloneName(const std::filesystem::path& file) {
 
 }  // namespace
 
+double EstimatedSamples(const std::vector<glm::vec3>& points) {
+  double samples = 1.0;
+  for (std::size_t i = 0; i + 3 < points.size(); i += 3) {
+    const double steps = std::ceil(static_cast<double>(Bezier::GetLengthEstimation(
+                                       points[i], points[i + 1], points[i + 2], points[i + 3])) *
+                                   BezierSpline::ACCURACY);
+    // The sampler takes a curve whose estimate is not a number for an empty one.
+    samples += (std::isnan(steps) ? 0.0 : steps) + 1.0;
+  }
+  return samples;
+}
+
 SplineData ParseSplineFile(const std::string& text, const std::string& displayName,
                            const SplineLimits& limits) {
   const Json document = ParseText(text, displayName);
@@ -298,6 +342,7 @@ SplineDocument SplineDocument::Open(const std::string& target, const SplineLimit
   doc.file_ = split.file;
   doc.display_ = split.file.string();
   doc.objectPath_ = split.objectPath;
+  doc.limits_ = limits;
   const std::string text = ReadFile(doc.file_, doc.display_);
   if (split.objectPath.empty()) {
     doc.data_ = ParseSplineFile(text, doc.display_, limits);
@@ -348,6 +393,10 @@ std::filesystem::path SplineDocument::AssetRoot() const {
 }
 
 void SplineDocument::Save() const {
+  const std::string refused = display_ + " (nothing written)";
+  CheckPointCount(data_.points.size(), refused, limits_, 2);
+  CheckPoints(data_.points, refused, limits_, 2);
+  CheckModes(data_.modes.size(), data_.points.size(), refused, 2);
   Json document = document_;
   if (scene_) {
     std::vector<Pose> poses;

@@ -27,10 +27,19 @@ class AuthorError : public std::runtime_error {
 
 // Limits on what a spline file may hold, so that sampling it stays bounded in time and memory.
 struct SplineLimits {
-  double maxCoordinate = 1e5;       // |x|, |y|, |z| of every control point
-  double maxEstimatedLength = 2e4;  // sum of the curves' length estimates (20 km)
+  // A real level's track is a few km at most. A render reserves one sample per fine step, and
+  // takes BezierSpline::ACCURACY fine steps per unit of a curve's length estimate (up to 1.5
+  // times its true length): this is 10 km of estimate, at least 6.7 km of track.
+  static constexpr std::size_t kLevelTrackSamples = 1'000'000;
+
+  double maxCoordinate = 1e5;                   // |x|, |y|, |z| of every control point
+  std::size_t maxSamples = kLevelTrackSamples;  // EstimatedSamples of the whole track
   std::size_t maxControlPoints = 300001;
 };
+
+// The samples a render of these control points reserves room for, summed over the curves: the
+// fine steps of each curve plus one, plus the start sample. Grows with the work of a render.
+double EstimatedSamples(const std::vector<glm::vec3>& points);
 
 struct Pose {
   glm::vec3 position{0.0f};
@@ -72,7 +81,8 @@ class SplineDocument {
   std::filesystem::path AssetRoot() const;
 
   // Writes the spline back: a standalone file whole; in a scene only the component's points,
-  // modes and loop, everything else kept as read.
+  // modes and loop, everything else kept as read. A model the reader would refuse is not
+  // written: AuthorError with exit code 2, the file left as it was.
   void Save() const;
 
  private:
@@ -82,6 +92,7 @@ class SplineDocument {
   std::vector<std::string> objectPath_;
   nlohmann::ordered_json document_;
   SplineData data_;
+  SplineLimits limits_;
 };
 
 }  // namespace vantor::author

@@ -18,8 +18,16 @@ using tarvo::Vantor::Gameplay::Bezier;
 using tarvo::Vantor::Gameplay::BezierControlPointMode;
 using tarvo::Vantor::Gameplay::BezierSpline;
 
-// Limits small enough for a fuzzer's memory budget; the reader enforces whatever it is given.
-const vantor::author::SplineLimits kLimits{1e4, 2e3, 3001};
+// The reader's limits with a shorter track: the reader enforces whatever it is given, and a
+// twentieth of a level's track keeps the slowest input to a few milliseconds.
+constexpr std::size_t kFuzzSamples = vantor::author::SplineLimits::kLevelTrackSamples / 20;
+
+vantor::author::SplineLimits FuzzLimits() {
+  vantor::author::SplineLimits limits;
+  limits.maxSamples = kFuzzSamples;
+  limits.maxControlPoints = 3001;
+  return limits;
+}
 
 void Query(BezierSpline& spline) {
   int i1 = 0, i2 = 0;
@@ -46,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Path 1: the bytes as a spline file; a file the reader accepts is rendered and queried.
   const std::string text(reinterpret_cast<const char*>(data), size);
   try {
-    const auto spline = vantor::author::ParseSplineFile(text, "fuzz.spline.json", kLimits);
+    const auto spline = vantor::author::ParseSplineFile(text, "fuzz.spline.json", FuzzLimits());
     platform::Engine engine;
     auto& scene = engine.sceneManager().CreateScene("Fuzz");
     auto& component = engine.CreateGameObject("Track", &scene).AddComponent<BezierSpline>();
@@ -59,10 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const vantor::author::AuthorError&) {
   }
 
-  // Path 2: the bytes as raw floats, four control points straight into the sampler.
+  // Path 2: the bytes as raw floats, four control points straight into the sampler, within
+  // the same budget; curves the sampler refuses up front cost nothing and are kept.
   if (size >= 48) {
-    glm::vec3 p[4];
-    std::memcpy(p, data, 48);
+    std::vector<glm::vec3> p(4);
+    std::memcpy(p.data(), data, 48);
+    const double samples = vantor::author::EstimatedSamples(p);
+    if (samples > static_cast<double>(kFuzzSamples) &&
+        samples <= static_cast<double>(Bezier::kMaxFineSteps) + 2.0)
+      return 0;
     std::vector<glm::vec3> points, derivatives, tangents, normals, radials;
     std::vector<float> lengths;
     try {

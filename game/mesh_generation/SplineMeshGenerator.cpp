@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "game/mesh_generation/SettingChecks.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/render/MeshTools.h"
@@ -32,7 +33,9 @@ void SplineMeshGenerator::Reflect(platform::content::TypeBuilder<SplineMeshGener
 }
 
 void SplineMeshGenerator::GenerateSplineMesh() {
-  if (!(stepLength > 0.0f)) throw std::invalid_argument("stepLength: must be positive");
+  RequirePositiveSetting(stepLength, "stepLength");
+  RequireFiniteSetting(width, "width");
+  RequireFiniteSetting(height, "height");
   if (uvStepSuperSteps < 1 || uvStepSuperSteps > 512)
     throw std::invalid_argument("uvStepSuperSteps: must lie in 1..512");
   BezierSpline& s = *spline;

@@ -39,8 +39,8 @@ class SplineMeshGenerator : public platform::Component {
   static void Reflect(platform::content::TypeBuilder<SplineMeshGenerator>& b);
 
   // Rebuilds the mesh from the spline, gives it to the mesh filter and keeps the collider.
-  // Throws std::invalid_argument for a stepLength that is not positive or a uvStepSuperSteps
-  // outside 1..512.
+  // Throws std::invalid_argument, naming the setting, for a stepLength that is not a positive
+  // number, a width or height that is not finite, or a uvStepSuperSteps outside 1..512.
   void GenerateSplineMesh();
   // Moves the right wall of the cross-sections before `crossOverValue` by the offset, from
   // their generated positions. Needs a generated mesh (std::logic_error otherwise).

@@ -1,5 +1,6 @@
 #include "game/mesh_generation/SplineRailMeshGenerator.h"
 
+#include "game/mesh_generation/SettingChecks.h"
 #include "platform/core/GameObject.h"
 
 namespace tarvo::Vantor::Gameplay {
@@ -29,9 +30,20 @@ std::shared_ptr<platform::Mesh> SplineRailMeshGenerator::SaveOrRetrieveMesh(
 }
 
 void SplineRailMeshGenerator::CreateMesh() {
+  CheckSettings();
+  RequireFiniteSetting(railWidth, "railWidth");
+  RequireFiniteSetting(colliderSettings.height, "colliderSettings.height");
+  RequirePositiveSetting(colliderSettings.stepLength, "colliderSettings.stepLength");
   if (splineColliderSurfaceGenerator_ == nullptr)
     splineColliderSurfaceGenerator_ = std::make_unique<SplineColliderSurfaceGenerator>();
   spline->UpdateSpline();
+  if (IsShorterThanRingSpacing()) {
+    // No tubes, so no rail: the collider of an earlier rail goes too, and nothing is stored.
+    meshFilter->SetMesh(nullptr);
+    colliderMesh_ = nullptr;
+    if (meshCollider) meshCollider->SetMesh(std::shared_ptr<const platform::CollisionMesh>());
+    return;
+  }
   const std::string name = GetTrimmedTransformName();
 
   auto collider = splineColliderSurfaceGenerator_->GenerateMeshCollider(

@@ -28,7 +28,9 @@ class SplineRailMeshGenerator : public SplineTubeMeshGenerator {
   static void Reflect(platform::content::TypeBuilder<SplineRailMeshGenerator>& b);
 
   // Renders the spline, builds the collider mesh and the merged rail pair, passes both through
-  // SaveOrRetrieveMesh and hands them to the mesh collider and the mesh filter.
+  // SaveOrRetrieveMesh and hands them to the mesh collider and the mesh filter. A spline
+  // shorter than one ring spacing gets neither: both are left without a mesh and nothing is
+  // stored. Throws std::invalid_argument naming a setting no rail can be built from.
   void CreateMesh() override;
 
   // The object's name without a trailing " (N)": "Rail Left (2)" gives "Rail Left".

@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "game/mesh_generation/SettingChecks.h"
 #include "platform/core/MathUtil.h"
 
 namespace tarvo::Vantor::Gameplay {
@@ -43,19 +44,37 @@ void SplineTubeMeshGenerator::CreateMesh() {
   meshFilter->SetMesh(GenerateMesh(0.0f));
 }
 
-std::shared_ptr<platform::Mesh> SplineTubeMeshGenerator::GenerateMesh(float splineOffset) {
+void SplineTubeMeshGenerator::CheckSettings() const {
   if (radialResolution < 3) throw std::invalid_argument("radialResolution: at least 3");
-  if (!(lengthResolution > 0.0f)) throw std::invalid_argument("lengthResolution: must be positive");
+  RequirePositiveSetting(lengthResolution, "lengthResolution");
+  RequirePositiveSetting(uvTileDistance, "uvTileDistance");
+  RequireFiniteSetting(radiusX, "radiusX");
+  RequireFiniteSetting(radiusY, "radiusY");
+  RequireFiniteSetting(binormalUpAngleAllowance, "binormalUpAngleAllowance");
+}
+
+bool SplineTubeMeshGenerator::IsShorterThanRingSpacing() const {
+  return !(spline->Length() >= 1.0f / lengthResolution);
+}
+
+std::shared_ptr<platform::Mesh> SplineTubeMeshGenerator::GenerateMesh(float splineOffset) {
+  CheckSettings();
+  RequireFiniteSetting(splineOffset, "splineOffset");
   BezierSpline& s = *spline;
   mesh_ = std::make_shared<platform::Mesh>();
   mesh_->SetSubMeshCount(3);
 
   stepLength_ = 1.0f / lengthResolution;
+  // The ring count of a spline shorter than the spacing would still be two; it gets no tube.
+  if (IsShorterThanRingSpacing()) return nullptr;
   const float length = s.Length();
   const double rings = std::ceil(static_cast<double>(length / stepLength_));
   if (!(rings <= 1e7)) throw std::invalid_argument("lengthResolution: too fine for the spline");
   const int c = static_cast<int>(rings);
-  if (c + 1 < 2) return nullptr;
+  // Indices are ints.
+  if ((rings + 1.0) * (radialResolution + 1.0) + 2.0 * radialResolution >
+      static_cast<double>(std::numeric_limits<int>::max()))
+    throw std::invalid_argument("radialResolution: too many vertices for the spline");
 
   const int r = radialResolution;
   const std::size_t vertexCount = static_cast<std::size_t>(c + 1) * (r + 1) + 2 * r;

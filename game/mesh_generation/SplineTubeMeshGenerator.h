@@ -37,8 +37,9 @@ class SplineTubeMeshGenerator : public platform::Component {
   // The mesh filter's mesh becomes GenerateMesh(0).
   virtual void CreateMesh();
   // A new tube whose centre line is shifted sideways by `splineOffset`; null when the spline
-  // has no length. Throws std::invalid_argument for fewer than 3 radial vertices or a length
-  // resolution that is not positive.
+  // is shorter than one ring spacing (1 / lengthResolution). Throws std::invalid_argument,
+  // naming the setting, for fewer than 3 radial vertices, a lengthResolution or uvTileDistance
+  // that is not a positive number, or a radius, angle allowance or offset that is not finite.
   std::shared_ptr<platform::Mesh> GenerateMesh(float splineOffset);
   // Fills both caps' vertices from `startVertIdx` and their triangle lists.
   void CreateCaps(int startVertIdx, float splineOffset);
@@ -47,6 +48,11 @@ class SplineTubeMeshGenerator : public platform::Component {
   const glm::vec3& prevBinormal() const { return prevBinormal_; }
 
  protected:
+  // Throws std::invalid_argument naming the first setting no tube can be built from.
+  void CheckSettings() const;
+  // Reads the spline's current length; needs valid settings.
+  bool IsShorterThanRingSpacing() const;
+
   float stepLength_ = 0.0f;
   std::shared_ptr<platform::Mesh> mesh_;
   std::vector<glm::vec3> vertices_, normals_;

@@ -156,7 +156,7 @@ TEST_F(VantorAuthorTest, ErrorsNameTheFileAndBadIndicesExitWithTwo) {
       {{"info", Path("missing.spline.json")}, 1, "missing.spline.json: cannot open"},
       {{"info", Path("track.json")}, 2, "expected NAME.spline.json or SCENE.json#OBJECT"},
       {{"explode", track}, 2, ""},
-      {{"mesh", "road", track, "--out", Path("r.glb"), "--step-length", "0"}, 2, "stepLength"},
+      {{"mesh", "road", track, "--out", Path("r.glb"), "--step-length", "0"}, 2, "--step-length"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -167,6 +167,129 @@ TEST_F(VantorAuthorTest, ErrorsNameTheFileAndBadIndicesExitWithTwo) {
   // Nothing of that changed the file.
   EXPECT_EQ((std::vector<float>{4, 0, 0}),
             Floats(RunJson({"query", track, "--distance", "9"})["point"]));
+}
+
+std::string Slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(VantorAuthorTest, EditsTheReaderWouldRefuseWriteNothing) {
+  // Two short curves near the +x edge of the coordinate range, the last one heading +x.
+  const std::string edge =
+      R"({"points": [[99900,0,0],[99930,0,0],[99960,0,0],[99990,0,0],[99980,0,0],[99790,0,0],)"
+      R"([99995,0,0]], "modes": ["Mirrored","Free","Mirrored"]})";
+  struct Case {
+    std::vector<std::string> args;  // the track's path goes in at 1
+    int code;
+    std::string message;
+  };
+  const Case cases[] = {
+      // A joint moved within the range takes its handle 1 beyond it.
+      {{"set-point", "", "0", "99975", "0", "0"},
+       2,
+       "edge.spline.json (nothing written): points[1]: coordinates beyond ±100000"},
+      {{"set-point", "", "3", "200000", "0", "0"},
+       2,
+       "(nothing written): points[2]: coordinates beyond"},
+      {{"set-point", "", "2", "nan", "0", "0"}, 2, "x must be a finite number, got nan"},
+      {{"set-point", "", "2", "0", "inf", "0"}, 2, "y must be a finite number, got inf"},
+      {{"set-point", "", "2", "0", "0", "1e39"}, 2, "z must be a finite number, got inf"},
+      // Within the range, but a curve of 200 km.
+      {{"set-point", "", "0", "-99990", "0", "0"}, 2, "(nothing written): the track is too long"},
+      // The new curve runs on along +x past the edge.
+      {{"add-curve", ""}, 2, "(nothing written): points[7]: coordinates beyond"},
+      // Mirroring handle 2 through joint 3 puts handle 4 at 100020.
+      {{"set-mode", "", "3", "mirrored"}, 2, "(nothing written): points[4]: coordinates beyond"},
+      // The seam mirrors handle 5 through joint 0: handle 1 at 100010.
+      {{"loop", "", "on"}, 2, "(nothing written): points[1]: coordinates beyond"},
+      {{"reverse", ""}, 0, ""},
+      {{"set-point", "", "5", "99800", "0", "0"}, 0, ""},
+      {{"set-point", "", "3", "100000", "0", "0"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 2 ? c.args[2] : ""));
+    Write("edge.spline.json", edge);
+    const std::string track = Path("edge.spline.json");
+    std::vector<std::string> args = c.args;
+    args[1] = track;
+    const Result r = Run(args);
+    EXPECT_EQ(c.code, r.code) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+    if (c.code != 0) {
+      EXPECT_EQ(edge, Slurp(track));
+    }
+    // Whatever was written reads back.
+    EXPECT_EQ(0, Run({"info", track}).code);
+    EXPECT_FALSE(fs::exists(track + ".tmp"));
+  }
+}
+
+TEST_F(VantorAuthorTest, GeneratorSettingsThatMakeNoMeshAreRefusedByName) {
+  const std::string track = Path("g.spline.json");
+  ASSERT_EQ(0, Run({"new", track}).code);
+  struct Case {
+    std::string kind, option, value;
+    bool accepted = false;
+  };
+  const Case cases[] = {
+      {"tube", "--uv-tile-distance", "0"},
+      {"tube", "--uv-tile-distance", "nan"},
+      {"tube", "--length-resolution", "inf"},
+      {"tube", "--radius-x", "-0.4"},
+      {"tube", "--radius-y", "0"},
+      {"tube", "--radial-resolution", "2"},
+      {"tube", "--binormal-up-angle-allowance", "-5"},
+      {"tube", "--binormal-up-angle-allowance", "nan"},
+      {"tube", "--binormal-up-angle-allowance", "0", true},
+      {"rail", "--uv-tile-distance", "-1"},
+      {"rail", "--rail-width", "0"},
+      {"rail", "--collider-height", "nan"},
+      {"rail", "--collider-step-length", "-0.3"},
+      {"road", "--step-length", "inf"},
+      {"road", "--width", "-2"},
+      {"road", "--height", "nan"},
+      {"road", "--uv-step-super-steps", "0"},
+      {"collider", "--box-width", "0"},
+      {"collider", "--collider-step-length", "0"},
+      {"collider", "--vertical-offset", "inf"},
+      {"collider", "--vertical-offset", "-0.2", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind + " " + c.option + " " + c.value);
+    const std::string out = Path(c.kind + ".glb");
+    fs::remove(out);
+    const Result r =
+        Run({"mesh", c.kind, track, "--out", out, c.option, c.value, "--assets", Path("assets")});
+    if (c.accepted) {
+      EXPECT_EQ(0, r.code) << r.err;
+      EXPECT_TRUE(fs::exists(out));
+      continue;
+    }
+    EXPECT_EQ(2, r.code);
+    EXPECT_NE(std::string::npos, r.err.find(c.option + " must ")) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "assets"));
+}
+
+TEST_F(VantorAuthorTest, ATrackShorterThanOneRingSpacingGetsNoTubeOrRail) {
+  const std::string track = Path("stub.spline.json");
+  Write("stub.spline.json",
+        R"({"points": [[0,0,0],[0,0,0.1],[0,0,0.2],[0,0,0.3]], "modes": ["Free","Free"]})");
+  for (const char* kind : {"tube", "rail"}) {
+    SCOPED_TRACE(kind);
+    const Result r = Run({"mesh", kind, track, "--out", Path("stub.glb"), "--assets",
+                          Path("assets"), "--length-resolution", "2"});
+    EXPECT_EQ(1, r.code);
+    EXPECT_NE(std::string::npos, r.err.find("too short for a " + std::string(kind))) << r.err;
+    EXPECT_FALSE(fs::exists(Path("stub.glb")));
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "assets"));
+  EXPECT_EQ(
+      0, Run({"mesh", "tube", track, "--out", Path("stub.glb"), "--length-resolution", "4"}).code);
 }
 
 TEST_F(VantorAuthorTest, BrokenFilesAreRefusedWithWhatIsWrong) {

@@ -1,6 +1,8 @@
 #include "game/mesh_generation/SplineMeshGenerator.h"
 
+#include <limits>
 #include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,31 @@ TEST_F(SplineMeshGeneratorTest, TextureRunsUpAndDownOverSuperSteps) {
   generator_.uvStepSuperSteps = 1;
   generator_.stepLength = 0.0f;
   EXPECT_THROW(generator_.GenerateSplineMesh(), std::invalid_argument);
+}
+
+TEST_F(SplineMeshGeneratorTest, SettingsNoRoadCanComeFromAreRefusedByName) {
+  world_.SetTrack(Straight({0, 0, 0}, {0, 0, 10}));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* setting;
+    float stepLength, width, height;
+  };
+  const Case cases[] = {{"stepLength", inf, 1, 0.5f}, {"stepLength", nan, 1, 0.5f},
+                        {"stepLength", -1, 1, 0.5f},  {"width", 1, nan, 0.5f},
+                        {"width", 1, -inf, 0.5f},     {"height", 1, 1, inf}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    generator_.stepLength = c.stepLength;
+    generator_.width = c.width;
+    generator_.height = c.height;
+    try {
+      generator_.GenerateSplineMesh();
+      ADD_FAILURE() << "no error";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(0u, std::string(e.what()).find(c.setting)) << e.what();
+    }
+  }
 }
 
 TEST_F(SplineMeshGeneratorTest, EndPlatesHangStraightDownFacingOutward) {

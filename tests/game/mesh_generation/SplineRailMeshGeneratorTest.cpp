@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -109,6 +112,63 @@ TEST_F(SplineRailMeshGeneratorTest, StoreWritesMeshesOrKeepsTheStoredOnes) {
   EXPECT_NE(stored, *world_.filter().mesh());
   EXPECT_EQ(platform::ReadGlb(railFile), *world_.filter().mesh());
   fs::remove_all(root);
+}
+
+TEST_F(SplineRailMeshGeneratorTest, ShorterThanOneRingSpacingNoRailAndNoCollider) {
+  const fs::path root = fs::temp_directory_path() / "vantor-rail-short-test";
+  fs::remove_all(root);
+  auto& collider = world_.meshObject().AddComponent<platform::MeshCollider>();
+  rail_.meshCollider = &collider;
+  rail_.CreateMesh();
+  ASSERT_NE(nullptr, collider.mesh());
+
+  // Rings every 0.5: a 0.3 track has no tube, so the earlier rail and its collider go.
+  rail_.SetMeshStore(std::make_shared<MeshAssetStore>(root));
+  world_.SetTrack(Straight({0, 0, 0}, {0, 0, 0.3f}), false);
+  rail_.CreateMesh();
+  EXPECT_EQ(nullptr, world_.filter().mesh());
+  EXPECT_EQ(nullptr, rail_.colliderMesh());
+  EXPECT_EQ(nullptr, collider.mesh());
+  EXPECT_FALSE(fs::exists(root));
+
+  world_.SetTrack(Straight({0, 0, 0}, {0, 0, 0.5f}), false);
+  rail_.CreateMesh();
+  ASSERT_NE(nullptr, world_.filter().mesh());
+  EXPECT_EQ(2u * (2 * 7 + 12), world_.filter().mesh()->vertexCount());
+  EXPECT_NE(nullptr, collider.mesh());
+  fs::remove_all(root);
+}
+
+TEST_F(SplineRailMeshGeneratorTest, SettingsNoRailCanComeFromAreRefusedByName) {
+  struct Case {
+    const char* setting;
+    void (*set)(SplineRailMeshGenerator&);
+  };
+  const Case cases[] = {
+      {"railWidth",
+       [](SplineRailMeshGenerator& g) { g.railWidth = std::numeric_limits<float>::quiet_NaN(); }},
+      {"colliderSettings.stepLength",
+       [](SplineRailMeshGenerator& g) { g.colliderSettings.stepLength = 0.0f; }},
+      {"colliderSettings.height",
+       [](SplineRailMeshGenerator& g) {
+         g.colliderSettings.height = std::numeric_limits<float>::infinity();
+       }},
+      {"uvTileDistance", [](SplineRailMeshGenerator& g) { g.uvTileDistance = 0.0f; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    auto& rail = world_.meshObject().AddComponent<SplineRailMeshGenerator>();
+    rail.spline = &world_.spline();
+    rail.meshFilter = &world_.filter();
+    c.set(rail);
+    try {
+      rail.CreateMesh();
+      ADD_FAILURE() << "no error";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(0u, std::string(e.what()).find(c.setting)) << e.what();
+    }
+    EXPECT_EQ(nullptr, rail.colliderMesh());
+  }
 }
 
 TEST_F(SplineRailMeshGeneratorTest, WithoutAStoreMeshesComeBackUnchanged) {

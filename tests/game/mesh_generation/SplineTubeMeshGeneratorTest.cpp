@@ -1,7 +1,11 @@
 #include "game/mesh_generation/SplineTubeMeshGenerator.h"
 
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +125,69 @@ TEST_F(SplineTubeMeshGeneratorTest, NoLengthNoMesh) {
   EXPECT_EQ(nullptr, world_.filter().mesh());
   tube_.radialResolution = 2;
   EXPECT_THROW(tube_.GenerateMesh(0.0f), std::invalid_argument);
+}
+
+TEST_F(SplineTubeMeshGeneratorTest, ShorterThanOneRingSpacingNoMesh) {
+  struct Case {
+    float length;
+    int rings;  // 0: no mesh
+  };
+  // lengthResolution 2: rings every 0.5.
+  for (const Case c : {Case{0.3f, 0}, Case{0.49f, 0}, Case{0.5f, 2}, Case{0.7f, 3}}) {
+    SCOPED_TRACE(c.length);
+    world_.SetTrack(Straight({0, 0, 0}, {0, 0, c.length}));
+    world_.filter().SetMesh(std::make_shared<platform::Mesh>());
+    tube_.CreateMesh();
+    const auto mesh = world_.filter().mesh();
+    if (c.rings == 0) {
+      EXPECT_EQ(nullptr, mesh);
+      continue;
+    }
+    ASSERT_NE(nullptr, mesh);
+    EXPECT_EQ(static_cast<std::size_t>(c.rings * 7 + 12), mesh->vertexCount());
+    EXPECT_EQ(static_cast<std::size_t>((c.rings - 1) * 36), mesh->GetTriangles(0).size());
+  }
+}
+
+TEST_F(SplineTubeMeshGeneratorTest, SettingsNoTubeCanComeFromAreRefusedByName) {
+  world_.SetTrack(Straight({0, 0, 0}, {0, 0, 3}));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* setting;
+    std::function<void(SplineTubeMeshGenerator&)> set;
+  };
+  const Case cases[] = {
+      {"uvTileDistance", [](auto& g) { g.uvTileDistance = 0.0f; }},
+      {"uvTileDistance", [](auto& g) { g.uvTileDistance = -1.0f; }},
+      {"uvTileDistance", [nan](auto& g) { g.uvTileDistance = nan; }},
+      {"lengthResolution", [inf](auto& g) { g.lengthResolution = inf; }},
+      {"lengthResolution", [](auto& g) { g.lengthResolution = 0.0f; }},
+      {"radiusX", [nan](auto& g) { g.radiusX = nan; }},
+      {"radiusY", [inf](auto& g) { g.radiusY = -inf; }},
+      {"binormalUpAngleAllowance", [nan](auto& g) { g.binormalUpAngleAllowance = nan; }},
+      {"radialResolution", [](auto& g) { g.radialResolution = 2; }},
+      // More vertices than an int index reaches.
+      {"radialResolution", [](auto& g) { g.radialResolution = std::numeric_limits<int>::max(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    SplineTubeMeshGenerator& tube = world_.meshObject().AddComponent<SplineTubeMeshGenerator>();
+    tube.spline = &world_.spline();
+    tube.meshFilter = &world_.filter();
+    c.set(tube);
+    try {
+      tube.CreateMesh();
+      ADD_FAILURE() << "no error";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(0u, std::string(e.what()).find(c.setting)) << e.what();
+    }
+  }
+  // The defaults build a tube whose texture coordinates are all finite.
+  tube_.CreateMesh();
+  ASSERT_NE(nullptr, world_.filter().mesh());
+  for (const glm::vec2& uv : world_.filter().mesh()->uv())
+    EXPECT_TRUE(std::isfinite(uv.x) && std::isfinite(uv.y));
 }
 
 }  // namespace
