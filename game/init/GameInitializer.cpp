@@ -9,7 +9,12 @@
 #include "commons/scenes/GameUtility.h"
 #include "commons/shop/CurrencySystem.h"
 #include "commons/timer/TimerUtility.h"
+#include "game/cameras/CameraTypes.h"
+#include "game/damageables/DamageableTypes.h"
+#include "game/gameplay/GameplayTypes.h"
 #include "game/mesh_generation/MeshGenerationTypes.h"
+#include "game/player/PlayerTypes.h"
+#include "game/player/SwipeInput.h"
 #include "game/spline/SplineTypes.h"
 #include "game/systems/GameSystemTypes.h"
 #include "game/systems/HapticSystem.h"
@@ -29,31 +34,6 @@
 namespace tarvo::Vantor::Init {
 
 using Commons::Init::SystemParameterTable;
-
-std::unique_ptr<Gameplay::PellixParticleSystem> GameSystems::particleSystem_;
-std::unique_ptr<Gameplay::HapticSystem> GameSystems::hapticSystem_;
-
-GameSystems::~GameSystems() = default;
-
-void GameSystems::Initialize(const SystemParameterTable& table) {
-  BaseGameSystems::Initialize(table);
-  auto entry = [&](std::int32_t key) {
-    auto it = table.find(key);
-    if (it == table.end())
-      throw Commons::KeyNotFoundError("The given key '" + std::to_string(key) +
-                                      "' was not present in the system parameter table.");
-    return it->second;
-  };
-  particleSystem_ =
-      Gameplay::PellixParticleSystem::Create(entry(GameSystemArgs::ParticleSystemParam));
-  hapticSystem_ = Gameplay::HapticSystem::Create(entry(GameSystemArgs::HapticSystemParam));
-}
-
-void GameSystems::ResetAll() {
-  BaseGameSystems::ResetAll();
-  particleSystem_.reset();
-  hapticSystem_.reset();
-}
 
 GameInitializer::GameInitializer() = default;
 GameInitializer::~GameInitializer() = default;
@@ -105,6 +85,11 @@ void RegisterAllTypes() {
   platform::RegisterRenderMeshTypes();
   Gameplay::RegisterSplineTypes();
   Gameplay::RegisterMeshGenerationTypes();
+  Gameplay::RegisterGameplayTypes();
+  Gameplay::RegisterInputTypes();
+  Gameplay::RegisterPlayerTypes();
+  Gameplay::RegisterDamageableTypes();
+  Gameplay::RegisterCameraTypes();
   r.Register<Commons::Init::BaseGameInitializer>("tarvo.Commons.Init.BaseGameInitializer");
   r.Register<GameInitializer>("tarvo.Vantor.Init.GameInitializer");
 }

@@ -1,0 +1,192 @@
+#include "game/player/VantorPlayerEntity.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "commons/init/BaseGameSystems.h"
+#include "commons/init/Errors.h"
+#include "commons/levels/LevelSystem.h"
+#include "game/gameplay/GameLayers.h"
+#include "game/spline/BezierSpline.h"
+#include "platform/physics/Collider.h"
+#include "platform/time/Time.h"
+
+namespace tarvo::Vantor::Gameplay {
+
+namespace {
+
+// Whether the object or one of its descendants has a collider on `layer` with the given trigger
+// flag.
+bool HasCollider(const platform::Transform& t, int layer, bool trigger) {
+  for (const auto& c : t.gameObject().components())
+    if (auto* collider = dynamic_cast<const platform::Collider*>(c.get()))
+      if (t.gameObject().layer() == layer && collider->isTrigger() == trigger) return true;
+  for (const platform::Transform* child : t.children())
+    if (HasCollider(*child, layer, trigger)) return true;
+  return false;
+}
+
+}  // namespace
+
+void VantorPlayerEntity::Settings::Reflect(platform::content::TypeBuilder<Settings>& b) {
+  b.Field("movementSettings", &Settings::movementSettings);
+  b.Field("rocketSettings", &Settings::rocketSettings);
+  b.Field("rocketControllerSettings", &Settings::rocketControllerSettings);
+}
+
+void VantorPlayerEntity::Reflect(platform::content::TypeBuilder<VantorPlayerEntity>& b) {
+  b.Base<Commons::Player::PlayerEntity>();
+  b.Field("settings", &VantorPlayerEntity::settings);
+  b.Field("rootModel", &VantorPlayerEntity::rootModel);
+  b.Field("rocketParent", &VantorPlayerEntity::rocketParent);
+  b.Field("obstacleDetectorOrigin", &VantorPlayerEntity::obstacleDetectorOrigin);
+  b.Field("animator", &VantorPlayerEntity::animator);
+  b.Field("cameraFollowTarget", &VantorPlayerEntity::cameraFollowTarget);
+  b.Field("resourceParents", &VantorPlayerEntity::resourceParents);
+  b.Field("dampedTransforms", &VantorPlayerEntity::dampedTransforms);
+}
+
+VantorPlayerEntity::VantorPlayerEntity() = default;
+VantorPlayerEntity::~VantorPlayerEntity() = default;
+
+void VantorPlayerEntity::Initialize() {
+  PlayerEntity::Initialize();
+  const std::string where = "VantorPlayerEntity on '" + gameObject().name() + "': ";
+  // A template missing a piece would otherwise fail later, far from the cause.
+  auto require = [&](bool present, const std::string& field, const std::string& message) {
+    if (!present) throw Commons::ArgumentNullError(field, where + message);
+  };
+  constexpr std::size_t slots = PlayerRocketStackController::SLOT_COUNT;
+  rb = platform::Ref<platform::Rigidbody>(GetComponent<platform::Rigidbody>());
+  require(rb.IsSet(), "rb", "the root has no Rigidbody");
+  require(gameObject().CompareTag("Player"), "tag", "the root is not tagged \"Player\"");
+  require(rootModel.IsSet(), "rootModel", "rootModel is not set");
+  require(rocketParent.IsSet(), "rocketParent", "rocketParent is not set");
+  require(obstacleDetectorOrigin.IsSet(), "obstacleDetectorOrigin",
+          "obstacleDetectorOrigin is not set");
+  require(animator.IsSet(), "animator", "animator is not set");
+  require(resourceParents.size() >= slots, "resourceParents",
+          "resourceParents needs " + std::to_string(slots) + " slot transforms, has " +
+              std::to_string(resourceParents.size()));
+  for (std::size_t i = 0; i < resourceParents.size(); ++i)
+    require(resourceParents[i].IsSet(), "resourceParents",
+            "resourceParents[" + std::to_string(i) + "] is not set");
+  require(dampedTransforms.size() >= slots, "dampedTransforms",
+          "dampedTransforms needs " + std::to_string(slots) + " constraints, has " +
+              std::to_string(dampedTransforms.size()));
+  for (std::size_t i = 0; i < dampedTransforms.size(); ++i)
+    require(dampedTransforms[i].IsSet(), "dampedTransforms",
+            "dampedTransforms[" + std::to_string(i) + "] is not set");
+  require(HasCollider(transform(), GameLayers::PLAYER_OBSTACLE_COLLIDER, false), "layer",
+          "no solid collider on layer " + std::to_string(GameLayers::PLAYER_OBSTACLE_COLLIDER));
+  require(HasCollider(transform(), GameLayers::PLAYER_VICINITY_CHECKER, true), "layer",
+          "no trigger collider on layer " + std::to_string(GameLayers::PLAYER_VICINITY_CHECKER));
+
+  movementHandler = std::make_unique<PlayerMovementHandler>();
+  rocketStackController = std::make_unique<PlayerRocketStackController>();
+  animationController = std::make_unique<PlayerAnimationController>();
+  movementHandler->Initialize(settings.MovementSettings(), *rb, transform(), *rootModel,
+                              *animationController, [this] { ReachedLevelEnd(); });
+  rocketStackController->Initialize(settings.RocketControllerSettings(), settings.RocketSettings(),
+                                    *obstacleDetectorOrigin, *rocketParent, *movementHandler,
+                                    resourceParents, dampedTransforms);
+  animationController->Initialize(*animator);
+}
+
+void VantorPlayerEntity::PrepareForLevel(const glm::vec3& startingPosition,
+                                         const glm::quat& startingRotation,
+                                         const std::string& levelSceneName) {
+  PlayerEntity::PrepareForLevel(startingPosition, startingRotation, levelSceneName);
+  platform::Ref<BezierSpline> spline;
+  float startingDistance = 0.0f;
+  float distanceToEnd = 0.0f;
+  if (Commons::Levels::LevelSystem* levels = Commons::Init::BaseGameSystems::LevelSystem()) {
+    levels->TryGetLevelProperty("spline", spline);
+    levels->TryGetLevelProperty("startingDistance", startingDistance);
+    levels->TryGetLevelProperty("distanceToEnd", distanceToEnd);
+  }
+  if (!spline.IsSet())
+    throw std::runtime_error("level scene '" + levelSceneName +
+                             "': level property 'spline' names no BezierSpline");
+  movementHandler->PrepareForLevel(*spline, startingDistance, distanceToEnd);
+  animationController->PrepareForNewLevel();
+  rocketStackController->PrepareForLevel();
+  levelEnded = false;
+}
+
+void VantorPlayerEntity::PrepareForLevelDestruction() {
+  PlayerEntity::PrepareForLevelDestruction();
+  movementHandler->CleanUp();
+  rocketStackController->CleanUp();
+  animationController->CleanUp();
+}
+
+void VantorPlayerEntity::Update() {
+  if (!movementHandler) return;
+  rocketStackController->Update(platform::Time::DeltaTime());
+  movementHandler->Update();
+}
+
+void VantorPlayerEntity::FixedUpdate() {
+  if (!movementHandler) return;
+  movementHandler->FixedUpdate();
+}
+
+void VantorPlayerEntity::OnDestroy() {
+  PrepareForEntityDestruction();
+}
+
+void VantorPlayerEntity::EnteredPhaseChanger() {
+  rocketStackController->ChangePhase();
+}
+
+void VantorPlayerEntity::CollectMe(ICollectible& collectible) {
+  if (collectible.CollectibleClass() != Gameplay::CollectibleClass::Rocket)
+    throw Commons::ArgumentOutOfRangeError(
+        "collectible", "collectible class " +
+                           std::to_string(static_cast<int>(collectible.CollectibleClass())) +
+                           " cannot be collected");
+  // Only the rocket component has the Rocket class.
+  rocketStackController->CollectRocket(dynamic_cast<Rocket&>(collectible));
+}
+
+void VantorPlayerEntity::ReachedLevelEnd() {
+  if (levelEnded) return;
+  levelEnded = true;
+  animationController->PlayerReachedLevelEnd();
+  CompleteLevel();
+}
+
+void VantorPlayerEntity::CollidedWithObstacle() {
+  if (levelEnded) return;
+  levelEnded = true;
+  FailLevel();
+  movementHandler->ToggleMovement(false);
+  animationController->PlayerFailed();
+}
+
+void VantorPlayerEntity::HandleDragStart(const glm::vec2& /*screenPosition*/) {
+  movementHandler->HandleTap();
+}
+
+void VantorPlayerEntity::HandleDrag(float deltaX) {
+  movementHandler->HandleDrag(deltaX);
+}
+
+void VantorPlayerEntity::HandleDragStop(const glm::vec2& /*screenPosition*/) {}
+
+void VantorPlayerEntity::HandleInputDeactivated() {}
+
+glm::vec3 VantorPlayerEntity::Position() const {
+  return movementHandler ? movementHandler->Position() : transform().position();
+}
+
+glm::vec3 VantorPlayerEntity::Forward() const {
+  return movementHandler ? movementHandler->Forward() : transform().forward();
+}
+
+glm::vec3 VantorPlayerEntity::Upwards() const {
+  return movementHandler ? movementHandler->Upwards() : transform().up();
+}
+
+}  // namespace tarvo::Vantor::Gameplay
