@@ -85,6 +85,15 @@ void PellixParticleSystem::PlayParticle(const glm::vec3& position, ParticleType 
     throw Commons::KeyNotFoundError(std::string("particle type ") + ToString(particleType) +
                                     " is not listed in the particle system settings");
   auto& particle = RequirePool().GetMonoItem<PoolableParticle>(key->second);
+  // An effect made on demand because its queue ran dry gets its entry's set-up too, so it shows
+  // for its delay like the others instead of returning in its first frame.
+  if (!particle.IsSetUp()) {
+    for (const ParticleSettings& entry : settings->Particles())
+      if (entry.ParticleType() == particleType) {
+        particle.Initialize(entry.PoolDelay());
+        break;
+      }
+  }
   particle.PlayAtPosition(position);
 }
 

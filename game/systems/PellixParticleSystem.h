@@ -28,8 +28,9 @@ class PellixParticleSystem {
 
   // Stores the settings, builds the type-to-key map and starts following main-scene loads.
   void Initialize(std::shared_ptr<ParticleSystemSettings> settings);
-  // Plays one effect of `particleType` at a world position. Throws KeyNotFoundError for a type
-  // that no settings entry lists.
+  // Plays one effect of `particleType` at a world position. An effect made because the queue
+  // was empty is set up with its entry's pool delay and follows level teardown, like the pool's
+  // own. Throws KeyNotFoundError for a type that no settings entry lists.
   void PlayParticle(const glm::vec3& position, ParticleType particleType);
   void OnMainSceneLoaded();
   // Rebuilds the type-to-key map in settings order; a type listed twice is a DuplicateKeyError.

@@ -18,6 +18,7 @@ PoolableParticle::~PoolableParticle() {
 
 void PoolableParticle::Initialize(float delay) {
   poolDelay = delay;
+  setUp = true;
   // Set-up can meet the same effect again on a later main-scene load; follow teardown once.
   LevelEvents::OnLevelDestroying.Unsubscribe(this, &PoolableParticle::OnLevelDestroying);
   LevelEvents::OnLevelDestroying.Subscribe(this, &PoolableParticle::OnLevelDestroying);

@@ -29,6 +29,8 @@ class PoolableParticle final : public Commons::Pool::PoolableMono {
   // Activates the object and stops the effect, so every hand-out starts stopped.
   void PrepareForUse() override;
 
+  // Whether Initialize(poolDelay) has run: false for an effect the pool has only just made.
+  bool IsSetUp() const { return setUp; }
   float PoolDelay() const { return poolDelay; }
   // Seconds of scaled frame time since it was last played or returned.
   float TimeElapsedSincePlayed() const { return timeElapsedSincePlayed; }
@@ -45,6 +47,7 @@ class PoolableParticle final : public Commons::Pool::PoolableMono {
   platform::Ref<platform::ParticleEffect> ps;
   float poolDelay = 0.0f;
   float timeElapsedSincePlayed = 0.0f;
+  bool setUp = false;
 };
 
 }  // namespace tarvo::Vantor::Gameplay

@@ -27,6 +27,25 @@ void Animator::OnEnable() {
 
 void Animator::OnDisable() {
   if (module_ != nullptr) module_->Remove(*this);
+  // Like a rebind: whatever shows it next starts from the default state, with no trigger left
+  // from before.
+  if (built_) ReturnToDefault();
+}
+
+void Animator::ReturnToDefault() {
+  for (Trigger& t : triggerState_)
+    t.pending = false;
+  const int initial = DefaultStateIndex();
+  if (current_ != initial || stateTime_ != 0.0f) ++stateChanges_;
+  current_ = initial;
+  stateTime_ = 0.0f;
+}
+
+int Animator::DefaultStateIndex() const {
+  if (!defaultState_.empty())
+    for (std::size_t i = 0; i < states_.size(); ++i)
+      if (states_[i].name == defaultState_) return static_cast<int>(i);
+  return states_.empty() ? -1 : 0;
 }
 
 void Animator::SetStateMachine(std::vector<AnimatorState> states,
@@ -69,8 +88,7 @@ void Animator::Build() {
   // Any-state transitions are checked first.
   std::stable_partition(compiled_.begin(), compiled_.end(),
                         [](const Compiled& c) { return c.from < 0; });
-  current_ = defaultState_.empty() ? (states_.empty() ? -1 : 0) : stateIndex(defaultState_);
-  if (current_ < 0 && !states_.empty()) current_ = 0;
+  current_ = DefaultStateIndex();
   stateTime_ = 0.0f;
 }
 

@@ -37,7 +37,8 @@ struct AnimatorTransition {
 
 // A state machine driven by named triggers. A set trigger stays pending until a transition
 // consumes it or it is reset; the machine takes at most one transition per evaluation, after
-// tweens, each frame. States and transitions are content data.
+// tweens, each frame. Disabling it (or deactivating its object) drops the pending triggers and
+// returns it to its default state. States and transitions are content data.
 class Animator final : public Component {
  public:
   // The identifier of a trigger name, the same for the whole process.
@@ -86,6 +87,9 @@ class Animator final : public Component {
   };
   // Resolves names to indices; called when the machine is set or first used.
   void Build();
+  void ReturnToDefault();
+  // The default state's index, else the first state's; -1 without states.
+  int DefaultStateIndex() const;
   Trigger* FindTrigger(std::int32_t id);
   const Trigger* FindTrigger(std::int32_t id) const;
 

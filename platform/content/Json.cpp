@@ -1,65 +1,143 @@
 #include "platform/content/Json.h"
 
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <vector>
 
 #include "platform/content/ContentError.h"
 
 namespace platform::content {
+namespace {
 
-nlohmann::json ParseJsonStrict(const std::string& text, const std::string& fileName) {
-  std::vector<std::set<std::string>> keys;
-  std::string duplicate;
-  auto callback = [&](int /*depth*/, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    using E = nlohmann::json::parse_event_t;
-    if (event == E::object_start) {
-      keys.emplace_back();
-    } else if (event == E::object_end) {
-      if (!keys.empty()) keys.pop_back();
-    } else if (event == E::key && !keys.empty() && duplicate.empty()) {
-      const auto key = parsed.get<std::string>();
-      if (!keys.back().insert(key).second) duplicate = key;
+using Json = nlohmann::json;
+
+// Builds the document from the reader's events, so a duplicate key is found by one lookup in
+// the object being filled (the library's own filtering parser rescans the enclosing container at
+// the end of every object, which costs time in the square of the siblings).
+class StrictBuilder final : public nlohmann::json_sax<Json> {
+ public:
+  explicit StrictBuilder(const std::atomic<bool>* cancel) : cancel_(cancel) {}
+
+  bool null() override { return Put(Json(nullptr)); }
+  bool boolean(bool value) override { return Put(Json(value)); }
+  bool number_integer(number_integer_t value) override { return Put(Json(value)); }
+  bool number_unsigned(number_unsigned_t value) override { return Put(Json(value)); }
+  bool number_float(number_float_t value, const string_t&) override { return Put(Json(value)); }
+  bool string(string_t& value) override { return Put(Json(std::move(value))); }
+  bool binary(binary_t& value) override { return Put(Json::binary(value)); }
+
+  bool start_object(std::size_t) override {
+    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) {
+      cancelled = true;
+      return false;
     }
+    return Open(Json::object());
+  }
+  bool key(string_t& name) override {
+    if (!duplicate.empty()) return true;
+    Json& object = *stack_.back();
+    if (object.contains(name)) {
+      // Reported once the whole text is read, as syntax errors come first; nothing more is built.
+      duplicate = name;
+      return true;
+    }
+    slot_ = &object[std::move(name)];
     return true;
-  };
-  nlohmann::json result;
-  try {
-    result = nlohmann::json::parse(text, callback, true, false);
-  } catch (const nlohmann::json::parse_error& e) {
-    // Turn the byte offset into a line and column a designer can find.
-    std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i < e.byte && i < text.size(); ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
+  }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override { return Open(Json::array()); }
+  bool end_array() override { return Close(); }
+
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception& error) override {
+    errorPosition = position;
+    errorId = error.id;
+    errorWhat = error.what();
+    return false;
+  }
+
+  Json root;
+  std::string duplicate;
+  bool cancelled = false;
+  int errorId = 0;
+  std::size_t errorPosition = 0;
+  std::string errorWhat;
+
+ private:
+  // Where the next value goes: the root, an array's end, or the slot of the key just read.
+  Json* Place(Json&& value) {
+    if (stack_.empty()) {
+      root = std::move(value);
+      return &root;
     }
-    std::string what = e.what();
-    const auto pos = what.find(": ");
-    if (pos != std::string::npos) what = what.substr(pos + 2);
-    throw ContentError(fileName + ": line " + std::to_string(line) + ", column " +
-                       std::to_string(column) + ": invalid JSON: " + what);
-  } catch (const nlohmann::json::exception& e) {
+    Json& parent = *stack_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+      return &parent.back();
+    }
+    *slot_ = std::move(value);
+    return slot_;
+  }
+  bool Put(Json&& value) {
+    if (duplicate.empty()) Place(std::move(value));
+    return true;
+  }
+  bool Open(Json&& container) {
+    if (duplicate.empty()) stack_.push_back(Place(std::move(container)));
+    return true;
+  }
+  bool Close() {
+    if (duplicate.empty()) stack_.pop_back();
+    return true;
+  }
+
+  const std::atomic<bool>* cancel_;
+  std::vector<Json*> stack_;  // the open containers, innermost last
+  Json* slot_ = nullptr;
+};
+
+}  // namespace
+
+nlohmann::json ParseJsonStrict(const std::string& text, const std::string& fileName,
+                               const std::atomic<bool>* cancel) {
+  StrictBuilder builder(cancel);
+  const bool ok = Json::sax_parse(text, &builder, Json::input_format_t::json, true, false);
+  if (builder.cancelled) throw ContentError(fileName + ": reading was cancelled");
+  if (!ok) {
+    std::string what = builder.errorWhat;
+    if (builder.errorId / 100 == 1) {
+      // A syntax error: turn the byte offset into a line and column a designer can find.
+      std::size_t line = 1, column = 1;
+      for (std::size_t i = 0; i < builder.errorPosition && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+          ++line;
+          column = 1;
+        } else {
+          ++column;
+        }
+      }
+      const auto pos = what.find(": ");
+      if (pos != std::string::npos) what = what.substr(pos + 2);
+      throw ContentError(fileName + ": line " + std::to_string(line) + ", column " +
+                         std::to_string(column) + ": invalid JSON: " + what);
+    }
     // Other reader errors (a number too large for any number type) have no position.
-    std::string what = e.what();
     const auto pos = what.find("] ");
     if (pos != std::string::npos) what = what.substr(pos + 2);
     throw ContentError(fileName + ": invalid JSON: " + what);
   }
-  if (!duplicate.empty()) throw ContentError(fileName + ": duplicate key \"" + duplicate + "\"");
-  return result;
+  if (!builder.duplicate.empty())
+    throw ContentError(fileName + ": duplicate key \"" + builder.duplicate + "\"");
+  return std::move(builder.root);
 }
 
-nlohmann::json ReadJsonFile(const std::filesystem::path& path, const std::string& displayName) {
+nlohmann::json ReadJsonFile(const std::filesystem::path& path, const std::string& displayName,
+                            const std::atomic<bool>* cancel) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ContentError(displayName + ": cannot be read (" + path.string() + ")");
   std::ostringstream ss;
   ss << in.rdbuf();
-  return ParseJsonStrict(ss.str(), displayName);
+  return ParseJsonStrict(ss.str(), displayName, cancel);
 }
 
 void ExpectOnlyKeys(const nlohmann::json& object, std::initializer_list<const char*> allowed,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 
@@ -8,9 +9,12 @@
 namespace platform::content {
 
 // Parses JSON text strictly: syntax errors and duplicate keys are ContentErrors naming the file
-// and the line and column.
-nlohmann::json ParseJsonStrict(const std::string& text, const std::string& fileName);
-nlohmann::json ReadJsonFile(const std::filesystem::path& path, const std::string& displayName);
+// and the line and column. The time taken grows with the length of the text. Once `cancel`
+// reads true the reading stops with a ContentError.
+nlohmann::json ParseJsonStrict(const std::string& text, const std::string& fileName,
+                               const std::atomic<bool>* cancel = nullptr);
+nlohmann::json ReadJsonFile(const std::filesystem::path& path, const std::string& displayName,
+                            const std::atomic<bool>* cancel = nullptr);
 
 // Throws unless every key of `object` is one of `allowed`.
 void ExpectOnlyKeys(const nlohmann::json& object, std::initializer_list<const char*> allowed,

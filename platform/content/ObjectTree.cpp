@@ -262,6 +262,7 @@ PreparedTree ParseSceneJson(const Json& document, const std::string& file, Resou
   if (!document.contains("objects") || !document["objects"].is_array())
     ctx.Fail("a scene file needs an \"objects\" array");
   for (const auto& j : document["objects"]) {
+    if (resources.PreparesCancelled()) throw ContentError(file + ": reading was cancelled");
     tree.roots.emplace_back();
     ParseObject(j, tree.roots.back(), "", ctx);
   }

@@ -68,7 +68,13 @@ Resources::Resources(Engine& engine, std::filesystem::path assetRoot)
   engine_.sceneManager().SetSource(this);
 }
 
-Resources::~Resources() = default;
+Resources::~Resources() {
+  Shutdown();
+}
+
+void Resources::Shutdown() {
+  if (engine_.sceneManager().source() == this) engine_.sceneManager().SetSource(nullptr);
+}
 
 Resources& Resources::Get() {
   auto* r = Engine::Current().GetModule<Resources>();
@@ -191,12 +197,13 @@ void Resources::UnloadUnusedAssets() {
 std::unique_ptr<PreparedScene> Resources::Prepare(const std::string& sceneName) {
   CheckResourcePath(sceneName, "scene");
   const std::string display = "scenes/" + sceneName + ".json";
+  if (preparesCancelled_) throw ContentError(display + ": reading was cancelled");
   const auto file = root_ / "scenes" / (sceneName + ".json");
   if (!std::filesystem::exists(file))
     throw ContentError("scene '" + sceneName + "' does not exist (no file " +
                        (root_ / "scenes" / (sceneName + ".json")).string() + ")");
   auto prepared = std::make_unique<ScenePrepared>();
-  prepared->tree = ParseSceneJson(ReadJsonFile(file, display), display, *this);
+  prepared->tree = ParseSceneJson(ReadJsonFile(file, display, &preparesCancelled_), display, *this);
   return prepared;
 }
 

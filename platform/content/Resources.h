@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -60,6 +61,12 @@ class Resources final : public EngineModule, public SceneSource {
   // SceneSource: assets/scenes/<name>.json.
   std::unique_ptr<PreparedScene> Prepare(const std::string& sceneName) override;
   void Instantiate(PreparedScene& prepared, Scene& scene) override;
+  // Scene reads that are running stop at their next object; later ones stop at once.
+  void CancelPrepares() override { preparesCancelled_ = true; }
+  bool PreparesCancelled() const { return preparesCancelled_; }
+
+  // Stops being the engine's scene source (every load has ended by now).
+  void Shutdown() override;
 
   // Rejects absolute paths, "..", and anything but letters, digits, '_', '-', '.', ' ' and '/'.
   static void CheckResourcePath(const std::string& resourcePath, const std::string& what);
@@ -79,6 +86,7 @@ class Resources final : public EngineModule, public SceneSource {
   std::set<std::string> templatesLoading_;
   std::map<std::string, Loader> loaders_;
   std::map<std::pair<std::string, std::string>, std::shared_ptr<const void>> resources_;
+  std::atomic<bool> preparesCancelled_{false};
 };
 
 }  // namespace platform::content

@@ -67,6 +67,7 @@ class Component : public Object {
   bool enableCalled_ = false;  // OnEnable delivered and not yet matched by OnDisable
   bool startQueued_ = false;
   bool isTransform_ = false;
+  std::size_t behaviourIndex_ = 0;  // slot in the engine's behaviour list
 };
 
 }  // namespace platform

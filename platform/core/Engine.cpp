@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <iterator>
 #include <stdexcept>
 
 #include "platform/core/Scene.h"
@@ -20,10 +22,16 @@ Engine::Engine(std::unique_ptr<Clock> clock)
 }
 
 Engine::~Engine() {
+  // Loads first: a scene being read on a worker reads through a module (the resources).
+  scenes_->Shutdown();
+  // Then the objects, whose OnDisable and OnDestroy may still use modules.
   scenes_->UnloadAllImmediately();
   while (!objects_.empty())
     DestroyImmediate(*objects_.back());
-  modules_.clear();
+  for (auto it = modules_.rbegin(); it != modules_.rend(); ++it)
+    (*it)->Shutdown();
+  while (!modules_.empty())
+    modules_.pop_back();
   scenes_.reset();
   gCurrent = previous_;
   Time::Bind(previous_ != nullptr ? &previous_->time_ : nullptr);
@@ -70,7 +78,12 @@ void Engine::RunFrame() {
   while (fixedStep > 0.0 && fixedAccumulator_ + 1e-9 >= fixedStep) {
     fixedAccumulator_ -= fixedStep;
     time_.fixedTime += fixedStep;
-    time_.inFixedStep = true;
+    // Left also when a FixedUpdate or the world step throws, so the next frame reads frame time.
+    struct FixedStepScope {
+      bool& inFixedStep;
+      explicit FixedStepScope(bool& flag) : inFixedStep(flag) { inFixedStep = true; }
+      ~FixedStepScope() { inFixedStep = false; }
+    } scope(time_.inFixedStep);
     const std::size_t n = behaviours_.size();
     for (std::size_t i = 0; i < n; ++i) {
       Component* c = behaviours_[i];
@@ -78,7 +91,6 @@ void Engine::RunFrame() {
     }
     for (auto& m : modules_)
       m->FixedStep(time_.fixedDeltaTime);
-    time_.inFixedStep = false;
   }
 
   // 5. Start, then Update.
@@ -159,9 +171,24 @@ void Engine::RunRoutines() {
     if (due) routinesDue_.push_back(std::move(r));
     return due;
   });
-  for (auto& r : routinesDue_)
+  // When an action throws, the due routines after it run next frame instead of being lost, and
+  // none runs twice.
+  struct DueScope {
+    Engine& engine;
+    std::size_t next = 0;
+    ~DueScope() {
+      auto& due = engine.routinesDue_;
+      if (next < due.size())
+        engine.routines_.insert(engine.routines_.begin(),
+                                std::make_move_iterator(due.begin() + static_cast<long>(next)),
+                                std::make_move_iterator(due.end()));
+      due.clear();
+    }
+  } scope{*this};
+  while (scope.next < routinesDue_.size()) {
+    Routine& r = routinesDue_[scope.next++];
     if (r.owner.Get() != nullptr && r.action) r.action();
-  routinesDue_.clear();
+  }
 }
 
 GameObject& Engine::CreateGameObject(std::string name, Scene* scene) {
@@ -173,21 +200,27 @@ GameObject& Engine::CreateGameObject(std::string name, Scene* scene) {
   objects_.push_back(std::move(object));
   scene->roots_.push_back(ref.transform_);
   Register(*ref.transform_);
-  if (batchDepth_ > 0) batchObjects_.emplace_back(ref);
+  if (batchDepth_ > 0) {
+    ref.batchListed_ = true;
+    batchObjects_.emplace_back(ref);
+  }
   return ref;
 }
 
 void Engine::Register(Component& component) {
-  if (!component.isTransform_) behaviours_.push_back(&component);
+  if (component.isTransform_) return;
+  component.behaviourIndex_ = behaviours_.size();
+  behaviours_.push_back(&component);
 }
 
 void Engine::OnAttached(GameObject& object, Component& component) {
   Register(component);
   if (batchDepth_ > 0) {
     // Objects made before the batch still get their calls when it ends.
-    if (std::none_of(batchObjects_.begin(), batchObjects_.end(),
-                     [&](const Ref<GameObject>& r) { return r.Get() == &object; }))
+    if (!object.batchListed_) {
+      object.batchListed_ = true;
       batchObjects_.emplace_back(object);
+    }
     return;
   }
   if (object.activeInHierarchy()) Activate(component);
@@ -245,15 +278,20 @@ Engine::LifecycleBatch::LifecycleBatch(Engine& engine) : engine_(engine) {
 }
 
 Engine::LifecycleBatch::~LifecycleBatch() noexcept(false) {
-  if (--engine_.batchDepth_ == 0 && std::uncaught_exceptions() == 0)
+  if (--engine_.batchDepth_ == 0 && std::uncaught_exceptions() == 0) {
     engine_.FlushLifecycleBatch();
-  else if (engine_.batchDepth_ == 0)
+  } else if (engine_.batchDepth_ == 0) {
+    for (auto& ref : engine_.batchObjects_)
+      if (GameObject* go = ref.Get()) go->batchListed_ = false;
     engine_.batchObjects_.clear();
+  }
 }
 
 void Engine::FlushLifecycleBatch() {
   std::vector<Ref<GameObject>> objects;
   objects.swap(batchObjects_);
+  for (auto& ref : objects)
+    if (GameObject* go = ref.Get()) go->batchListed_ = false;
   for (auto& ref : objects) {
     GameObject* go = ref.Get();
     if (go == nullptr || !go->activeInHierarchy()) continue;
@@ -290,67 +328,163 @@ void Engine::Destroy(Component& component) {
   destroyQueue_.emplace_back(component);
 }
 
+class Engine::TeardownScope {
+ public:
+  explicit TeardownScope(Engine& engine) : engine_(engine) { ++engine_.teardownDepth_; }
+  // Frees what the pass claimed also when a callback threw, so nothing is left half destroyed.
+  ~TeardownScope() {
+    if (--engine_.teardownDepth_ == 0) engine_.FinishTeardown();
+  }
+  TeardownScope(const TeardownScope&) = delete;
+  TeardownScope& operator=(const TeardownScope&) = delete;
+
+ private:
+  Engine& engine_;
+};
+
 void Engine::FlushDestroyQueue() {
-  // Destroy calls made by OnDestroy land in the queue too and are handled in this pass.
-  for (std::size_t i = 0; i < destroyQueue_.size(); ++i) {
-    Object* o = destroyQueue_[i].Get();
+  if (destroyQueue_.empty()) return;
+  TeardownScope pass(*this);
+  // Destroy calls made by OnDestroy land in the queue too and are handled in this pass. If a
+  // callback throws, what was not reached stays queued for the next frame.
+  struct Processed {
+    std::vector<Ref<Object>>& queue;
+    std::size_t count = 0;
+    ~Processed() { queue.erase(queue.begin(), queue.begin() + static_cast<long>(count)); }
+  } processed{destroyQueue_};
+  while (processed.count < destroyQueue_.size()) {
+    Object* o = destroyQueue_[processed.count++].Get();
     if (o == nullptr) continue;
     if (auto* go = dynamic_cast<GameObject*>(o))
-      DestroySubtreeNow(*go);
+      ClaimSubtree(*go);
     else if (auto* c = dynamic_cast<Component*>(o))
-      DestroyComponentNow(*c);
+      ClaimComponent(*c);
   }
-  destroyQueue_.clear();
 }
 
 void Engine::DestroyImmediate(GameObject& object) {
-  DestroySubtreeNow(object);
+  if (object.teardownClaimed_) return;
+  TeardownScope pass(*this);
+  ClaimSubtree(object);
 }
 
-void Engine::DestroySubtreeNow(GameObject& object) {
-  // Collect the subtree pre-order; calls go parents first, deletion goes children first.
-  std::vector<GameObject*> order;
-  std::vector<Transform*> stack{object.transform_};
+void Engine::DestroySceneObjects(Scene& scene) {
+  if (teardownDepth_ > 0)
+    throw std::logic_error("scene '" + scene.name() +
+                           "' cannot be unloaded from inside an OnDisable or OnDestroy");
+  {
+    TeardownScope pass(*this);
+    // Index loop: callbacks may add roots to the scene; they go too.
+    for (std::size_t i = 0; i < scene.roots_.size(); ++i) {
+      GameObject& go = scene.roots_[i]->gameObject();
+      if (!go.teardownClaimed_) ClaimSubtree(go);
+    }
+  }
+}
+
+void Engine::ClaimSubtree(GameObject& root) {
+  // Pre-order, skipping what another claim of this pass already holds.
+  const std::size_t first = teardown_.objects.size();
+  // No callback runs while the subtree is collected, so a nested claim never meets this stack.
+  auto& stack = teardown_.stack;
+  stack.assign(1, root.transform_);
   while (!stack.empty()) {
     Transform* t = stack.back();
     stack.pop_back();
-    order.push_back(&t->gameObject());
+    GameObject& go = t->gameObject();
+    if (go.teardownClaimed_) continue;
+    go.teardownClaimed_ = true;
+    go.destroying_ = true;
+    for (auto& c : go.components_)
+      c->destroying_ = true;
+    teardown_.objects.push_back(&go);
     for (auto it = t->children_.rbegin(); it != t->children_.rend(); ++it)
       stack.push_back(*it);
   }
-  std::vector<Ref<GameObject>> refs(order.begin(), order.end());
-  for (auto& r : refs) {
-    GameObject* go = r.Get();
-    if (go == nullptr) continue;
-    go->destroying_ = true;
-    for (std::size_t i = 0; i < go->components_.size(); ++i) {
-      Component& c = *go->components_[i];
-      c.destroying_ = true;
-      Deactivate(c);
-    }
+  const std::size_t last = teardown_.objects.size();
+  // Calls go parents first: every OnDisable, then every OnDestroy. Nothing claimed is freed
+  // before the pass ends, so the objects stay valid through the callbacks; index loops because
+  // callbacks may add components and claims.
+  for (std::size_t i = first; i < last; ++i) {
+    GameObject& go = *teardown_.objects[i];
+    for (std::size_t k = 0; k < go.components_.size(); ++k)
+      Deactivate(*go.components_[k]);
   }
-  for (auto& r : refs) {
-    GameObject* go = r.Get();
-    if (go == nullptr) continue;
-    for (std::size_t i = 0; i < go->components_.size(); ++i) {
-      Component& c = *go->components_[i];
+  for (std::size_t i = first; i < last; ++i) {
+    GameObject& go = *teardown_.objects[i];
+    for (std::size_t k = 0; k < go.components_.size(); ++k) {
+      Component& c = *go.components_[k];
       if (c.awakened_) {
         c.awakened_ = false;
         c.OnDestroy();
       }
     }
   }
-  if (object.transform_ != nullptr) object.transform_->Detach();
-  for (auto it = refs.rbegin(); it != refs.rend(); ++it) {
-    GameObject* go = it->Get();
-    if (go == nullptr) continue;
-    for (auto& c : go->components_) {
-      auto pos = std::find(behaviours_.begin(), behaviours_.end(), c.get());
-      if (pos != behaviours_.end()) {
-        *pos = nullptr;
-        behavioursHaveGaps_ = true;
-      }
+  for (std::size_t i = first; i < last; ++i) {
+    GameObject& go = *teardown_.objects[i];
+    for (auto& c : go.components_)
+      c->ReleaseHandle();
+    go.ReleaseHandle();
+  }
+}
+
+void Engine::ClaimComponent(Component& component) {
+  component.destroying_ = true;
+  Deactivate(component);
+  if (component.awakened_) {
+    component.awakened_ = false;
+    component.OnDestroy();
+  }
+  component.ReleaseHandle();
+  teardown_.components.push_back(&component);
+}
+
+void Engine::FinishTeardown() {
+  Teardown& t = teardown_;
+  auto forget = [this](Component& c) {
+    if (c.isTransform_ || c.behaviourIndex_ >= behaviours_.size() ||
+        behaviours_[c.behaviourIndex_] != &c)
+      return;
+    behaviours_[c.behaviourIndex_] = nullptr;
+    behavioursHaveGaps_ = true;
+  };
+  // Every claimed object whose parent stays leaves its sibling list; each list is compacted once.
+  for (GameObject* go : t.objects) {
+    Transform* parent = go->transform_->parent_;
+    if (parent == nullptr)
+      t.siblingLists.push_back(&go->scene_->roots_);
+    else if (!parent->gameObject().teardownClaimed_)
+      t.siblingLists.push_back(&parent->children_);
+  }
+  std::sort(t.siblingLists.begin(), t.siblingLists.end(), std::less<>());
+  t.siblingLists.erase(std::unique(t.siblingLists.begin(), t.siblingLists.end()),
+                       t.siblingLists.end());
+  for (auto* list : t.siblingLists)
+    std::erase_if(*list, [](Transform* x) { return x->gameObject().teardownClaimed_; });
+  for (GameObject* go : t.objects) {
+    go->transform_->parent_ = nullptr;
+    // A child parented under a claimed object by one of the pass's callbacks outlives it, as a
+    // root of its scene.
+    for (Transform* child : go->transform_->children_) {
+      if (child->gameObject().teardownClaimed_) continue;
+      child->parent_ = nullptr;
+      child->gameObject().scene_->roots_.push_back(child);
+      child->MarkDirty();
     }
+  }
+
+  for (Component* c : t.components) {
+    GameObject& go = *c->gameObject_;
+    if (go.teardownClaimed_) continue;  // goes with its object
+    forget(*c);
+    std::erase_if(go.components_, [c](const auto& owned) { return owned.get() == c; });
+  }
+
+  // Children before their parents.
+  for (auto it = t.objects.rbegin(); it != t.objects.rend(); ++it) {
+    GameObject* go = *it;
+    for (auto& c : go->components_)
+      forget(*c);
     go->transform_->children_.clear();
     const std::size_t index = go->engineIndex_;
     std::unique_ptr<GameObject> owned = std::move(objects_[index]);
@@ -360,28 +494,20 @@ void Engine::DestroySubtreeNow(GameObject& object) {
     }
     objects_.pop_back();
   }
-}
-
-void Engine::DestroyComponentNow(Component& component) {
-  Deactivate(component);
-  if (component.awakened_) {
-    component.awakened_ = false;
-    component.OnDestroy();
-  }
-  auto pos = std::find(behaviours_.begin(), behaviours_.end(), &component);
-  if (pos != behaviours_.end()) {
-    *pos = nullptr;
-    behavioursHaveGaps_ = true;
-  }
-  auto& list = component.gameObject_->components_;
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [&](const auto& c) { return c.get() == &component; }),
-             list.end());
+  t.objects.clear();
+  t.components.clear();
+  t.siblingLists.clear();
 }
 
 void Engine::CompactBehaviours() {
   if (!behavioursHaveGaps_) return;
-  std::erase(behaviours_, nullptr);
+  std::size_t kept = 0;
+  for (Component* c : behaviours_) {
+    if (c == nullptr) continue;
+    c->behaviourIndex_ = kept;
+    behaviours_[kept++] = c;
+  }
+  behaviours_.resize(kept);
   behavioursHaveGaps_ = false;
 }
 

@@ -19,6 +19,10 @@ namespace platform {
 class EngineModule {
  public:
   virtual ~EngineModule() = default;
+  // Once, when the engine ends: after every scene load has finished or been cancelled and every
+  // object is destroyed, before any module is. Modules shut down in reverse order of adding, so
+  // a module can still use those added before it.
+  virtual void Shutdown() {}
   virtual void PumpInput() {}
   // After every component's FixedUpdate, once per fixed step: step the world, send contacts.
   virtual void FixedStep(float /*dt*/) {}
@@ -71,7 +75,8 @@ class Engine {
   // frame; it gets no more calls from now on.
   void Destroy(GameObject& object);
   void Destroy(Component& component);
-  // Destroys at once (scene unloads, shutdown). Not for use inside the object's own callbacks.
+  // Destroys at once (scene unloads, shutdown). Called from an OnDisable or OnDestroy of a
+  // destruction that is running, it joins that destruction and the object is freed with it.
   void DestroyImmediate(GameObject& object);
   // Moves a root object into the scene that survives scene loads.
   void DontDestroyOnLoad(GameObject& object);
@@ -140,8 +145,15 @@ class Engine {
   void RefreshActivation(GameObject& root);
   void Activate(Component& component);
   void Deactivate(Component& component);
-  void DestroySubtreeNow(GameObject& object);
-  void DestroyComponentNow(Component& component);
+  // A destruction pass: objects and components are claimed, get their OnDisable and OnDestroy
+  // calls and read as destroyed at once; the memory of everything claimed is freed together when
+  // the outermost pass ends, so sibling lists are compacted once per pass.
+  class TeardownScope;
+  void ClaimSubtree(GameObject& root);
+  void ClaimComponent(Component& component);
+  void FinishTeardown();
+  // Destroys every root of a scene, and what its callbacks add to it, in one pass.
+  void DestroySceneObjects(Scene& scene);
   void FlushLifecycleBatch();
   void RunStarts();
   void RunRoutines();
@@ -159,6 +171,14 @@ class Engine {
   std::vector<Ref<Component>> startQueue_;
   std::vector<Ref<Component>> startBatch_;
   std::vector<Ref<Object>> destroyQueue_;
+  struct Teardown {
+    std::vector<GameObject*> objects;    // claimed, in call order
+    std::vector<Component*> components;  // claimed on their own, their objects live on
+    std::vector<std::vector<Transform*>*> siblingLists;  // to compact, scratch
+    std::vector<Transform*> stack;                       // subtree walk, scratch
+  };
+  Teardown teardown_;
+  int teardownDepth_ = 0;
   std::vector<Ref<GameObject>> batchObjects_;
   struct Routine {
     Ref<Component> owner;

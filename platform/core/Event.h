@@ -1,11 +1,15 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "platform/core/Object.h"
 
 namespace platform {
 
@@ -13,6 +17,10 @@ namespace platform {
 // the member; Unsubscribe removes by that identity. Raising calls subscribers in subscription
 // order; one added during a delivery is not called in it, one removed during a delivery is not
 // called after its removal. Raising allocates nothing.
+//
+// An owner that is an engine object (a component, a game object) is followed by its handle: once
+// it is destroyed its subscriptions are never called again and are dropped, whether or not it
+// unsubscribed. Other owners must unsubscribe before they go.
 template <class... Args>
 class Event {
  public:
@@ -20,12 +28,19 @@ class Event {
 
   // A free callback; `owner` is its identity for Unsubscribe (may be any stable address).
   void Subscribe(const void* owner, Callback callback) {
-    Add(Entry{owner, {}, std::move(callback), true});
+    Add(Entry{owner, {}, {}, std::move(callback), true});
+  }
+
+  // A free callback of an engine object, dropped when the object is destroyed.
+  template <class C>
+  requires std::derived_from<C, Object>
+  void Subscribe(C* owner, Callback callback) {
+    Add(Entry{owner, {}, HandleFor(owner), std::move(callback), true});
   }
 
   template <class C, class R, class... P>
   void Subscribe(C* owner, R (C::*method)(P...)) {
-    Add(Entry{owner, MethodKey(method),
+    Add(Entry{owner, MethodKey(method), HandleFor(owner),
               [owner, method](Args... args) { (owner->*method)(args...); }, true});
   }
 
@@ -55,8 +70,12 @@ class Event {
         ~Depth() { --d; }
       } depth(depth_);
       for (std::size_t i = 0; i < count; ++i) {
-        if (!entries_[i].live) continue;
-        entries_[i].callback(args...);
+        Entry& e = entries_[i];
+        if (!e.Current()) {
+          e.live = false;
+          continue;
+        }
+        e.callback(args...);
       }
     }
     Compact();
@@ -65,14 +84,14 @@ class Event {
   bool HasSubscribers() const {
     for (const auto* list : {&entries_, &pending_})
       for (const auto& e : *list)
-        if (e.live) return true;
+        if (e.Current()) return true;
     return false;
   }
   std::size_t SubscriberCount() const {
     std::size_t n = 0;
     for (const auto* list : {&entries_, &pending_})
       for (const auto& e : *list)
-        n += e.live ? 1 : 0;
+        n += e.Current() ? 1 : 0;
     return n;
   }
   void Clear() {
@@ -87,9 +106,12 @@ class Event {
   struct Entry {
     const void* owner;
     Key method;
+    detail::ObjectHandle handle;  // set for engine-object owners
     Callback callback;
     bool live;
     bool isMethod() const { return method != Key{}; }
+    // Not unsubscribed, and its engine-object owner (if any) not destroyed.
+    bool Current() const { return live && (!handle.IsSet() || handle.Alive()); }
   };
 
   template <class M>
@@ -98,6 +120,14 @@ class Event {
     Key key{};
     std::memcpy(key.data(), &method, sizeof(M));
     return key;
+  }
+
+  template <class C>
+  static detail::ObjectHandle HandleFor(const C* owner) {
+    if constexpr (std::is_base_of_v<Object, C>)
+      return owner != nullptr ? detail::HandleOf(*owner) : detail::ObjectHandle{};
+    else
+      return {};
   }
 
   // While a delivery runs, new subscribers wait in pending_ so entries_ never reallocates
@@ -112,7 +142,7 @@ class Event {
   void Remove(const void* owner, const Key& method, bool isMethod) {
     for (auto* list : {&entries_, &pending_}) {
       for (auto& e : *list) {
-        if (e.live && e.owner == owner && e.isMethod() == isMethod && e.method == method) {
+        if (e.Current() && e.owner == owner && e.isMethod() == isMethod && e.method == method) {
           e.live = false;
           Compact();
           return;
@@ -123,9 +153,9 @@ class Event {
 
   void Compact() {
     if (depth_ > 0) return;
-    std::erase_if(entries_, [](const Entry& e) { return !e.live; });
+    std::erase_if(entries_, [](const Entry& e) { return !e.Current(); });
     for (auto& e : pending_)
-      if (e.live) entries_.push_back(std::move(e));
+      if (e.Current()) entries_.push_back(std::move(e));
     pending_.clear();
   }
 

@@ -93,6 +93,8 @@ class GameObject final : public Object {
   Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;
   std::size_t engineIndex_ = 0;
+  bool batchListed_ = false;      // waits for the end of a lifecycle batch
+  bool teardownClaimed_ = false;  // taken by a destruction pass, freed when it ends
 };
 
 template <class T>

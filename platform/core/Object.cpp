@@ -32,10 +32,17 @@ Object::Object() {
 }
 
 Object::~Object() {
+  ReleaseHandle();
+}
+
+void Object::ReleaseHandle() {
+  if (handleReleased_) return;
+  handleReleased_ = true;
   auto& table = detail::Handles();
   auto& s = table.slots[slot_];
   s.object = nullptr;
-  ++s.generation;
+  // Generation 0 is the empty handle's.
+  if (++s.generation == 0) s.generation = 1;
   table.free.push_back(slot_);
 }
 

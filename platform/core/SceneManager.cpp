@@ -15,12 +15,25 @@ SceneManager::SceneManager(Engine& engine)
 }
 
 SceneManager::~SceneManager() {
-  // Workers may still be reading; wait for them before the source goes away.
+  Shutdown();
+}
+
+void SceneManager::Shutdown() {
+  shutDown_ = true;
+  const bool working = std::any_of(pending_.begin(), pending_.end(),
+                                   [](const Request& r) { return r.prepared.valid(); });
+  if (working && source_ != nullptr) source_->CancelPrepares();
+  // Workers read through the source; none may outlive this call.
   for (auto& r : pending_)
     if (r.prepared.valid()) r.prepared.wait();
+  pending_.clear();
 }
 
 void SceneManager::LoadSceneAsync(const std::string& name, LoadSceneMode mode) {
+  if (shutDown_) {
+    log::Warning("Scene '{}' is not loaded: the engine is ending", name);
+    return;
+  }
   Request request{true, name, mode, engine_.time().frameCount, {}};
   if (source_ != nullptr) {
     SceneSource* source = source_;
@@ -31,6 +44,7 @@ void SceneManager::LoadSceneAsync(const std::string& name, LoadSceneMode mode) {
 }
 
 void SceneManager::UnloadSceneAsync(const std::string& name) {
+  if (shutDown_) return;  // everything is unloaded at the end anyway
   pending_.push_back(Request{false, name, LoadSceneMode::Additive, engine_.time().frameCount, {}});
 }
 
@@ -145,8 +159,7 @@ void SceneManager::FinishUnload(Request& request) {
 }
 
 void SceneManager::DestroySceneObjects(Scene& scene) {
-  while (!scene.roots_.empty())
-    engine_.DestroyImmediate(scene.roots_.front()->gameObject());
+  engine_.DestroySceneObjects(scene);
 }
 
 void SceneManager::UnloadAllImmediately() {

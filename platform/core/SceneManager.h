@@ -29,6 +29,9 @@ class SceneSource {
   virtual ~SceneSource() = default;
   virtual std::unique_ptr<PreparedScene> Prepare(const std::string& sceneName) = 0;
   virtual void Instantiate(PreparedScene& prepared, Scene& scene) = 0;
+  // Asks the Prepare calls that are running to give up soon (by throwing); called from the main
+  // thread when the engine ends, before it waits for them. Later Prepare calls may give up too.
+  virtual void CancelPrepares() {}
 };
 
 // Loads and unloads scenes additively and asynchronously. A request made in frame N is
@@ -46,7 +49,9 @@ class SceneManager {
   Event<const std::string&, const std::string&> sceneLoadFailed;
 
   void SetSource(SceneSource* source) { source_ = source; }
+  SceneSource* source() const { return source_; }
 
+  // Once shut down, requests are refused with a warning in the log.
   void LoadSceneAsync(const std::string& name, LoadSceneMode mode = LoadSceneMode::Additive);
   // Unloads the first loaded scene of that name.
   void UnloadSceneAsync(const std::string& name);
@@ -70,6 +75,9 @@ class SceneManager {
   void DeliverPending(std::int64_t frame, bool waitForWorkers);
   // Unloads every scene at once, without notifications (engine shutdown).
   void UnloadAllImmediately();
+  // Engine shutdown, first step: cancels the requests not yet delivered, waits for their
+  // workers, drops them without notifications, and refuses new requests from then on.
+  void Shutdown();
 
  private:
   struct Request {
@@ -91,6 +99,7 @@ class SceneManager {
   Scene* active_ = nullptr;
   std::vector<Request> pending_;
   int nextHandle_ = 1;
+  bool shutDown_ = false;
 };
 
 }  // namespace platform

@@ -118,12 +118,45 @@ TEST_F(ParticleSystemTest, PlayRightAfterMainSceneLoadMakesAFourthEffectOnDemand
   ASSERT_NE(extra, nullptr);
   EXPECT_TRUE(extra->Effect()->IsPlaying());
   EXPECT_EQ(&extra->gameObject().scene(), &level) << "made in the active scene";
-  // Made with the pool's plain Initialize only: no delay, so it returns at its first frame.
-  EXPECT_FLOAT_EQ(extra->PoolDelay(), 0.0f);
-  engine.RunFrame();
+  // Set up like the pool's own: it shows for its entry's delay and follows level teardown.
+  EXPECT_FLOAT_EQ(extra->PoolDelay(), 2.0f);
+  EXPECT_EQ(LevelEvents::OnLevelDestroying.SubscriberCount(), 5u);
+  engine.RunFrames(7);
+  EXPECT_TRUE(extra->gameObject().activeSelf());
+  engine.RunFrame();  // 2 s
   EXPECT_FALSE(extra->gameObject().activeSelf());
-  EXPECT_EQ(pool->QueuedCount(kRocketHit), 1u);
+  EXPECT_EQ(pool->QueuedCount(kRocketHit), 4u);
   EXPECT_EQ(&extra->gameObject().scene(), &main);
+}
+
+// A four-barrel chain or a quick volley: more effects of one type in a frame than its queue
+// holds. Every one of them is seen for the whole delay.
+TEST_F(ParticleSystemTest, ABurstLargerThanThePoolShowsEveryEffectForItsDelay) {
+  auto system = SetUpWithFullQueues();
+  std::vector<PoolableParticle*> played;
+  for (int i = 0; i < 5; ++i) {
+    const glm::vec3 where{0.0f, 0.0f, 30.0f + float(i)};
+    system->PlayParticle(where, ParticleType::RocketHitObstacle);
+    played.push_back(ParticleAt(kRocketHit, where));
+    ASSERT_NE(played.back(), nullptr);
+  }
+  ASSERT_EQ(Particles(kRocketHit).size(), 5u) << "two made on demand";
+  for (int frame = 1; frame <= 7; ++frame) {
+    engine.RunFrame();
+    for (PoolableParticle* p : played) {
+      EXPECT_TRUE(p->gameObject().activeSelf()) << "frame " << frame;
+      EXPECT_TRUE(p->Effect()->IsPlaying()) << "frame " << frame;
+    }
+  }
+  engine.RunFrame();
+  EXPECT_EQ(pool->QueuedCount(kRocketHit), 5u);
+
+  // From then on the extra effects are ordinary members of the pool.
+  for (int i = 0; i < 5; ++i)
+    system->PlayParticle({1.0f, 0.0f, float(i)}, ParticleType::RocketHitObstacle);
+  EXPECT_EQ(Particles(kRocketHit).size(), 5u);
+  LevelEvents::TriggerLevelDestroying(0);
+  EXPECT_EQ(pool->QueuedCount(kRocketHit), 5u) << "level teardown returns the extra ones too";
 }
 
 TEST_F(ParticleSystemTest, PlayedEffectReturnsAtTheFirstFrameTwoSecondsLaterEvenWhileEmitting) {

@@ -96,6 +96,56 @@ TEST_F(AnimationTest, UnknownTriggersAreReportedOnceAndIgnored) {
   EXPECT_EQ(warnings, 1);
 }
 
+// The player's failure: it dies, is deactivated, is cleaned up (the idle trigger fires while it
+// is inactive) and is reactivated for the next level.
+TEST_F(AnimationTest, DeactivationReturnsToTheDefaultStateSoReactivationShowsNoOldState) {
+  Animator& a = MakeAnimator();
+  a.SetTrigger("Run");
+  engine.RunFrame();
+  a.SetTrigger("Death");
+  engine.RunFrame();
+  ASSERT_EQ(a.currentState(), "Death");
+
+  a.gameObject().SetActive(false);
+  EXPECT_EQ(a.currentState(), "Idle");
+  EXPECT_EQ(a.currentStateTime(), 0.0f);
+  a.SetTrigger("Idle");
+  engine.RunFrame();
+  a.gameObject().SetActive(true);
+  for (int frame = 0; frame < 3; ++frame) {
+    EXPECT_EQ(a.currentState(), "Idle") << "frame " << frame << " after reactivation";
+    engine.RunFrame();
+  }
+  EXPECT_EQ(a.currentState(), "Idle");
+}
+
+TEST_F(AnimationTest, DisablingDropsPendingTriggers) {
+  struct Case {
+    const char* what;
+    void (*turnOff)(Animator&);
+    void (*turnOn)(Animator&);
+  };
+  const Case cases[] = {
+      {"object deactivated", [](Animator& a) { a.gameObject().SetActive(false); },
+       [](Animator& a) { a.gameObject().SetActive(true); }},
+      {"component disabled", [](Animator& a) { a.SetEnabled(false); },
+       [](Animator& a) { a.SetEnabled(true); }},
+  };
+  for (const Case& c : cases) {
+    Animator& a = MakeAnimator();
+    a.SetTrigger("Run");
+    a.SetTrigger("Death");
+    const auto changes = a.stateChanges();
+    c.turnOff(a);
+    EXPECT_FALSE(a.IsTriggerPending("Run")) << c.what;
+    EXPECT_FALSE(a.IsTriggerPending("Death")) << c.what;
+    EXPECT_EQ(a.stateChanges(), changes) << c.what << ": it was in its default state already";
+    c.turnOn(a);
+    engine.RunFrames(2);
+    EXPECT_EQ(a.currentState(), "Idle") << c.what;
+  }
+}
+
 TEST_F(AnimationTest, StateMachineComesFromContentFields) {
   RegisterAnimationTypes();
   const auto* info = content::TypeRegistry::Global().Find("platform.Animator");

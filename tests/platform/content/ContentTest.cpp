@@ -204,6 +204,46 @@ INSTANTIATE_TEST_SUITE_P(
                 "local id 1 is used twice"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(StrictJson, BuildsTheSameDocumentAsTheLibrary) {
+  const char* const documents[] = {
+      R"({"objects": [{"name": "A", "children": [{"name": "B", "layer": 3}]}, {"name": "C"}]})",
+      R"([1, -2, 3.5, 18446744073709551615, true, false, null, "t\u00e9xt", [], {}, [[1], [2, [3]]]])",
+      R"({"a": {"b": {"c": [{"d": 1}, {"d": 2}]}}, "e": [{}, {"f": null}]})",
+      R"("just a text")",
+      "  42  ",
+  };
+  for (const char* text : documents)
+    EXPECT_EQ(ParseJsonStrict(text, "doc.json"), nlohmann::json::parse(text)) << text;
+}
+
+TEST(StrictJson, DuplicateKeysAreFoundAtAnyDepthAndSyntaxErrorsComeFirst) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"({"a": 1, "a": 2})", "doc.json: duplicate key \"a\""},
+      {R"({"a": {"b": 1, "c": 2, "b": 3, "d": [4]}})", "doc.json: duplicate key \"b\""},
+      {R"({"a": 1, "a": {"b": 1, "b": 2, "c": {"d": 3}}, "e": [1]})",
+       "doc.json: duplicate key \"a\""},
+      {R"([{"x": 1}, {"x": 1, "y": 2, "x": [1, {"x": 3}]}])", "doc.json: duplicate key \"x\""},
+      {"{\"a\": 1, \"a\": 2,\n \"b\": }", "doc.json: line 2, column 8: invalid JSON"},
+  };
+  for (const Case& c : cases)
+    EXPECT_THAT([&] { ParseJsonStrict(c.text, "doc.json"); },
+                ::testing::ThrowsMessage<ContentError>(::testing::HasSubstr(c.expected)))
+        << c.text;
+}
+
+TEST(StrictJson, StopsOnceCancelled) {
+  std::atomic<bool> cancel{true};
+  EXPECT_THAT([&] { ParseJsonStrict(R"({"objects": []})", "doc.json", &cancel); },
+              ::testing::ThrowsMessage<ContentError>(
+                  ::testing::HasSubstr("doc.json: reading was cancelled")));
+  cancel = false;
+  EXPECT_EQ(ParseJsonStrict(R"({"objects": []})", "doc.json", &cancel)["objects"].size(), 0u);
+}
+
 TEST_F(ContentTest, MissingSceneNamesIt) {
   EXPECT_THAT(LoadScene("Level_7"), ::testing::HasSubstr("scene 'Level_7' does not exist"));
 }

@@ -1,3 +1,7 @@
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/core/Engine.h"
@@ -88,6 +92,71 @@ TEST(FrameLoop, RoutinesRunAfterFramesOrSecondsAndStopWithTheirOwner) {
   go.SetActive(true);
   engine.RunFrames(3);
   EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(engine.routineCount(), 0u);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// Throws from its physics step when asked to; records what each call of the frame saw.
+struct FailingStep : Component {
+  bool fail = false;
+  int fixed = 0;
+  std::vector<bool> updateSawFixedStep;
+  std::vector<float> updateDelta;
+  void FixedUpdate() override {
+    ++fixed;
+    if (fail) {
+      fail = false;
+      throw std::runtime_error("physics step failed");
+    }
+  }
+  void Update() override {
+    updateSawFixedStep.push_back(Time::Current().inFixedStep);
+    updateDelta.push_back(Time::DeltaTime());
+  }
+};
+
+TEST(FrameLoop, APhysicsStepThatThrowsLeavesTheFixedStepAndTheNextFrameRunsNormally) {
+  Engine engine;
+  auto& c = engine.CreateGameObject("A").AddComponent<FailingStep>();
+  engine.RunFrames(2);
+  const int fixedBefore = c.fixed;
+  ASSERT_GT(fixedBefore, 0);
+  c.fail = true;
+  // Frame 3 of 1/60 s holds one 0.02 s step.
+  EXPECT_THROW(engine.RunFrame(), std::runtime_error);
+  EXPECT_FALSE(Time::Current().inFixedStep);
+
+  c.updateSawFixedStep.clear();
+  c.updateDelta.clear();
+  engine.RunFrames(3);
+  EXPECT_EQ(c.updateSawFixedStep, (std::vector<bool>{false, false, false}));
+  ASSERT_EQ(c.updateDelta.size(), 3u);
+  for (float dt : c.updateDelta)
+    EXPECT_NEAR(dt, 1.0f / 60.0f, 1e-6f) << "Update reads the frame step, not the physics step";
+  EXPECT_GT(c.fixed, fixedBefore + 1) << "physics steps go on";
+}
+
+TEST(FrameLoop, ARoutineThatThrowsNeitherRepeatsNorDropsTheRoutinesDueWithIt) {
+  Engine engine;
+  auto& owner = engine.CreateGameObject("Owner").AddComponent<StepCounter>();
+  std::vector<std::string> ran;
+  engine.RunFrame();  // frame 1
+  engine.CallAfterFrames(owner, 1, [&] { ran.push_back("a"); });
+  engine.CallAfterFrames(owner, 1, [&] {
+    ran.push_back("throws");
+    throw std::runtime_error("routine failed");
+  });
+  engine.CallAfterFrames(owner, 1, [&] { ran.push_back("c"); });
+  engine.CallAfterFrames(owner, 1, [&] { ran.push_back("d"); });
+  EXPECT_THROW(engine.RunFrame(), std::runtime_error);  // frame 2: all four are due
+  EXPECT_EQ(ran, (std::vector<std::string>{"a", "throws"}));
+  engine.RunFrames(3);
+  EXPECT_EQ(ran, (std::vector<std::string>{"a", "throws", "c", "d"}));
   EXPECT_EQ(engine.routineCount(), 0u);
 }
 

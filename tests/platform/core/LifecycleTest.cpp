@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,159 @@ TEST_F(LifecycleTest, ApplicationPauseReachesActiveComponents) {
   engine.SendApplicationPause(false);
   EXPECT_EQ(p.seen, (std::vector<bool>{true, false}));
   EXPECT_TRUE(q.seen.empty());
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+std::vector<std::string> Names(const std::vector<GameObject*>& objects) {
+  std::vector<std::string> names;
+  for (const GameObject* go : objects)
+    names.push_back(go->name());
+  return names;
+}
+
+std::vector<std::string> ChildNames(const Transform& t) {
+  std::vector<std::string> names;
+  for (const Transform* c : t.children())
+    names.push_back(c->gameObject().name());
+  return names;
+}
+
+TEST_F(LifecycleTest, DestroyingManySiblingsInOneFrameKeepsTheOthersInOrder) {
+  GameObject& parent = engine.CreateGameObject("P", &scene);
+  std::vector<GameObject*> children, roots;
+  const char* const childNames[] = {"c0", "c1", "c2", "c3", "c4", "c5"};
+  const char* const rootNames[] = {"r0", "r1", "r2", "r3", "r4", "r5"};
+  for (int i = 0; i < 6; ++i) {
+    children.push_back(&engine.CreateGameObject(childNames[i], &scene));
+    children.back()->transform().SetParent(&parent.transform());
+    roots.push_back(&engine.CreateGameObject(rootNames[i], &scene));
+  }
+  for (int i : {4, 1, 3})
+    engine.Destroy(*children[static_cast<std::size_t>(i)]);
+  for (int i : {0, 5, 2})
+    engine.Destroy(*roots[static_cast<std::size_t>(i)]);
+  engine.RunFrame();
+  EXPECT_EQ(ChildNames(parent.transform()), (std::vector<std::string>{"c0", "c2", "c5"}));
+  EXPECT_EQ(Names(scene.GetRootGameObjects()), (std::vector<std::string>{"P", "r1", "r3", "r4"}));
+  EXPECT_EQ(children[5]->transform().GetSiblingIndex(), 2u);
+  EXPECT_EQ(engine.objectCount(), 7u);
+}
+
+// Destroys another object at once from its own OnDestroy, and notes whether a watched object
+// read as gone by then.
+struct TakesAlong : Component {
+  Ref<GameObject> other;
+  Ref<GameObject> watched;
+  bool* watchedWasGone = nullptr;
+  void OnDestroy() override {
+    gCalls.push_back("along.OnDestroy");
+    if (watchedWasGone != nullptr) *watchedWasGone = !watched.IsSet();
+    if (GameObject* go = other.Get()) Engine::Current().DestroyImmediate(*go);
+  }
+};
+
+TEST_F(LifecycleTest, DestroyImmediateFromOnDestroyJoinsThePassThatIsRunning) {
+  struct Case {
+    const char* what;
+    bool otherIsParent;
+  };
+  for (const Case c : {Case{"another root", false}, Case{"its own parent", true}}) {
+    SCOPED_TRACE(c.what);
+    gCalls.clear();
+    GameObject& parent = engine.CreateGameObject("Parent", &scene);
+    parent.AddComponent<Probe>("parent");
+    GameObject& sibling = engine.CreateGameObject("Sibling", &scene);
+    sibling.transform().SetParent(&parent.transform());
+    sibling.AddComponent<Probe>("sibling");
+    GameObject& doomed = engine.CreateGameObject("Doomed", &scene);
+    doomed.transform().SetParent(&parent.transform());
+    GameObject& other = c.otherIsParent ? parent : engine.CreateGameObject("Other", &scene);
+    if (!c.otherIsParent) other.AddComponent<Probe>("other");
+    auto& along = doomed.AddComponent<TakesAlong>();
+    along.other = Ref<GameObject>(other);
+    gCalls.clear();
+    engine.Destroy(doomed);
+    engine.RunFrame();
+    const std::string victimDestroyed = c.otherIsParent ? "parent.OnDestroy" : "other.OnDestroy";
+    EXPECT_NE(std::find(gCalls.begin(), gCalls.end(), victimDestroyed), gCalls.end());
+    if (c.otherIsParent) {
+      EXPECT_NE(std::find(gCalls.begin(), gCalls.end(), "sibling.OnDestroy"), gCalls.end());
+      EXPECT_EQ(scene.rootCount(), 0u);
+    } else {
+      EXPECT_EQ(ChildNames(parent.transform()), (std::vector<std::string>{"Sibling"}));
+      engine.DestroyImmediate(parent);
+    }
+    EXPECT_EQ(engine.objectCount(), 0u);
+  }
+}
+
+TEST_F(LifecycleTest, AnObjectReadsAsGoneOnceItsOnDestroyHasRun) {
+  GameObject& first = engine.CreateGameObject("First", &scene);
+  first.AddComponent<Probe>("first");
+  GameObject& second = engine.CreateGameObject("Second", &scene);
+  auto& along = second.AddComponent<TakesAlong>();
+  bool firstWasGone = false;
+  along.watched = Ref<GameObject>(first);
+  along.watchedWasGone = &firstWasGone;
+  engine.Destroy(first);
+  engine.Destroy(second);
+  engine.RunFrame();
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"first.Awake", "first.OnEnable", "first.OnDisable",
+                                              "first.OnDestroy", "along.OnDestroy"}));
+  EXPECT_TRUE(firstWasGone);
+  EXPECT_EQ(engine.objectCount(), 0u);
+}
+
+TEST_F(LifecycleTest, AnOnDestroyThatThrowsLeavesNothingHalfDestroyed) {
+  struct Throws : Component {
+    void OnDestroy() override { throw std::runtime_error("OnDestroy failed"); }
+  };
+  GameObject& bad = engine.CreateGameObject("Bad", &scene);
+  bad.AddComponent<Throws>();
+  GameObject& child = engine.CreateGameObject("Child", &scene);
+  child.transform().SetParent(&bad.transform());
+  GameObject& later = engine.CreateGameObject("Later", &scene);
+  later.AddComponent<Probe>("later");
+  GameObject& kept = engine.CreateGameObject("Kept", &scene);
+  Ref<GameObject> badRef(bad), childRef(child), laterRef(later);
+  engine.Destroy(bad);
+  engine.Destroy(later);
+  EXPECT_THROW(engine.RunFrame(), std::runtime_error);
+  EXPECT_FALSE(badRef.IsSet());
+  EXPECT_FALSE(childRef.IsSet());
+  EXPECT_TRUE(laterRef.IsSet()) << "not reached; it goes next frame";
+  gCalls.clear();
+  engine.RunFrame();
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"later.OnDisable", "later.OnDestroy"}));
+  EXPECT_FALSE(laterRef.IsSet());
+  EXPECT_EQ(Names(scene.GetRootGameObjects()), (std::vector<std::string>{"Kept"}));
+  EXPECT_EQ(engine.objectCount(), 1u);
+  EXPECT_EQ(&kept, scene.GetRootGameObjects()[0]);
+}
+
+TEST_F(LifecycleTest, AChildGivenToADyingObjectDuringItsOnDestroySurvivesAsARoot) {
+  struct Adopts : Component {
+    Ref<GameObject> orphan;
+    void OnDestroy() override { orphan->transform().SetParent(&transform()); }
+  };
+  GameObject& dying = engine.CreateGameObject("Dying", &scene);
+  GameObject& orphan = engine.CreateGameObject("Orphan", &scene);
+  orphan.AddComponent<Probe>("orphan");
+  dying.AddComponent<Adopts>().orphan = Ref<GameObject>(orphan);
+  Ref<GameObject> orphanRef(orphan);
+  engine.Destroy(dying);
+  engine.RunFrame();
+  ASSERT_TRUE(orphanRef.IsSet());
+  EXPECT_EQ(orphan.transform().parent(), nullptr);
+  EXPECT_EQ(Names(scene.GetRootGameObjects()), (std::vector<std::string>{"Orphan"}));
+  gCalls.clear();
+  engine.RunFrame();
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"orphan.Update"}));
 }
 
 }  // namespace
