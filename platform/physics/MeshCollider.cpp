@@ -6,6 +6,16 @@
 
 namespace platform {
 
+std::shared_ptr<const CollisionMesh> MakeCollisionMesh(const Mesh& mesh) {
+  auto out = std::make_shared<CollisionMesh>();
+  out->positions = mesh.vertices();
+  out->indices.reserve(mesh.indexCount());
+  for (int k = 0; k < mesh.subMeshCount(); ++k)
+    for (const int i : mesh.GetTriangles(k))
+      out->indices.push_back(static_cast<std::uint32_t>(i));
+  return out;
+}
+
 void MeshCollider::SetMesh(std::shared_ptr<const CollisionMesh> mesh) {
   mesh_ = std::move(mesh);
   ShapeChanged();

@@ -5,12 +5,14 @@
 
 #include "platform/physics/Collider.h"
 #include "platform/physics/CollisionMesh.h"
+#include "platform/physics/CollisionMeshCodec.h"
 
 namespace platform {
 
 // Triangles in the object's local space. A static collider (or one on a kinematic body) uses
 // them as they are; on a dynamic body, or with `convex` set, their convex hull is used. A
-// collider without triangles takes no part in the world.
+// collider without triangles takes no part in the world. Content names the triangles by a mesh
+// asset's path (field "mesh"), as a mesh filter names its mesh.
 class MeshCollider final : public Collider {
  public:
   ColliderShape shape() const override { return ColliderShape::Mesh; }
@@ -23,6 +25,7 @@ class MeshCollider final : public Collider {
 
   static void Reflect(content::TypeBuilder<MeshCollider>& b) {
     b.Base<Collider>();
+    b.Field("mesh", &MeshCollider::mesh_);
     b.Field("convex", &MeshCollider::convex_);
   }
 

@@ -78,6 +78,10 @@ class PhysicsWorld final : public EngineModule {
   std::size_t bodyCount() const;
   std::size_t colliderCount() const;
   std::int64_t stepCount() const;
+  // How many times a body has been built into Bullet (for tests and benchmarks): once when it
+  // joins, once more whenever its colliders or (before the next step or call on it) its settings
+  // changed.
+  std::int64_t bodyBuildCount() const;
 
   struct Impl;
 

@@ -19,41 +19,36 @@ void Rigidbody::OnDestroy() {
   if (world_ != nullptr) world_->Unregister(*this);
 }
 
-void Rigidbody::SettingsChanged() {
+template <class F>
+void Rigidbody::Change(F RigidbodySettings::*field, F value) {
+  RigidbodySettings& s = *this;
+  if (s.*field == value) return;
+  s.*field = value;
   if (world_ != nullptr) world_->BodySettingsChanged(*this);
 }
 
 void Rigidbody::SetMass(float mass) {
-  mass_ = mass;
-  SettingsChanged();
+  Change(&RigidbodySettings::mass, mass);
 }
 
 void Rigidbody::SetKinematic(bool kinematic) {
-  if (isKinematic_ == kinematic) return;
-  isKinematic_ = kinematic;
-  SettingsChanged();
+  Change(&RigidbodySettings::isKinematic, kinematic);
 }
 
 void Rigidbody::SetUseGravity(bool useGravity) {
-  if (useGravity_ == useGravity) return;
-  useGravity_ = useGravity;
-  SettingsChanged();
+  Change(&RigidbodySettings::useGravity, useGravity);
 }
 
 void Rigidbody::SetDrag(float drag) {
-  drag_ = drag;
-  SettingsChanged();
+  Change(&RigidbodySettings::drag, drag);
 }
 
 void Rigidbody::SetAngularDrag(float drag) {
-  angularDrag_ = drag;
-  SettingsChanged();
+  Change(&RigidbodySettings::angularDrag, drag);
 }
 
 void Rigidbody::SetFreezeRotation(bool freeze) {
-  if (freezeRotation_ == freeze) return;
-  freezeRotation_ = freeze;
-  SettingsChanged();
+  Change(&RigidbodySettings::freezeRotation, freeze);
 }
 
 glm::vec3 Rigidbody::position() const {

@@ -14,25 +14,42 @@ namespace detail {
 struct BodyEntry;
 }
 
+// What a designer sets on a body: plain data, read by the world when it builds the body.
+struct RigidbodySettings {
+  float mass = 1.0f;  // kilograms
+  // Per second: the speed shrinks by the factor 1 / (1 + drag × dt) each step.
+  float drag = 0.0f;
+  float angularDrag = 0.05f;  // per second, as drag, for the angular speed
+  bool useGravity = true;
+  bool isKinematic = false;     // follows its transform; forces and contacts do not move it
+  bool freezeRotation = false;  // contacts and torques do not turn it
+
+  bool operator==(const RigidbodySettings&) const = default;
+};
+
 // Puts its object (and the colliders at or below it that have no nearer body) under physics.
 // A dynamic body moves under gravity, forces and contacts and writes its pose back to the
 // transform after each step; a kinematic body follows its transform and pushes dynamic ones.
-class Rigidbody final : public Component {
+// Changing a setting marks the body changed; the world rebuilds it once, before the next step
+// or the next call that reads or drives it.
+class Rigidbody final : public Component, private RigidbodySettings {
  public:
   ~Rigidbody() override;
 
-  float mass() const { return mass_; }  // kilograms
+  const RigidbodySettings& settings() const { return *this; }
+
+  float mass() const { return RigidbodySettings::mass; }  // kilograms
   void SetMass(float mass);
-  bool isKinematic() const { return isKinematic_; }
+  bool isKinematic() const { return RigidbodySettings::isKinematic; }
   void SetKinematic(bool kinematic);
-  bool useGravity() const { return useGravity_; }
+  bool useGravity() const { return RigidbodySettings::useGravity; }
   void SetUseGravity(bool useGravity);
   // Linear drag per second: the speed shrinks by the factor 1 / (1 + drag × dt) each step.
-  float drag() const { return drag_; }
+  float drag() const { return RigidbodySettings::drag; }
   void SetDrag(float drag);
-  float angularDrag() const { return angularDrag_; }
+  float angularDrag() const { return RigidbodySettings::angularDrag; }
   void SetAngularDrag(float drag);
-  bool freezeRotation() const { return freezeRotation_; }
+  bool freezeRotation() const { return RigidbodySettings::freezeRotation; }
   void SetFreezeRotation(bool freeze);
 
   // The body's pose. Setting it teleports the body (no sweep, no pushing); the transform
@@ -57,13 +74,14 @@ class Rigidbody final : public Component {
   void WakeUp();
   bool IsSleeping() const;
 
+  // Content names the settings as the body's own fields.
   static void Reflect(content::TypeBuilder<Rigidbody>& b) {
-    b.Field("mass", &Rigidbody::mass_);
-    b.Field("drag", &Rigidbody::drag_);
-    b.Field("angularDrag", &Rigidbody::angularDrag_);
-    b.Field("useGravity", &Rigidbody::useGravity_);
-    b.Field("isKinematic", &Rigidbody::isKinematic_);
-    b.Field("freezeRotation", &Rigidbody::freezeRotation_);
+    b.Field("mass", &RigidbodySettings::mass);
+    b.Field("drag", &RigidbodySettings::drag);
+    b.Field("angularDrag", &RigidbodySettings::angularDrag);
+    b.Field("useGravity", &RigidbodySettings::useGravity);
+    b.Field("isKinematic", &RigidbodySettings::isKinematic);
+    b.Field("freezeRotation", &RigidbodySettings::freezeRotation);
   }
 
  protected:
@@ -73,14 +91,10 @@ class Rigidbody final : public Component {
 
  private:
   friend class PhysicsWorld;
-  void SettingsChanged();
+  friend class content::TypeBuilder<Rigidbody>;
+  template <class F>
+  void Change(F RigidbodySettings::*field, F value);
 
-  float mass_ = 1.0f;
-  float drag_ = 0.0f;
-  float angularDrag_ = 0.05f;
-  bool useGravity_ = true;
-  bool isKinematic_ = false;
-  bool freezeRotation_ = false;
   // Velocities kept while the body is out of the world, applied when it joins.
   glm::vec3 velocity_{0.0f};
   glm::vec3 angularVelocity_{0.0f};

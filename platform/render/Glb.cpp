@@ -175,6 +175,32 @@ Mesh ReadGlb(const std::filesystem::path& file) {
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(stream)),
                                    std::istreambuf_iterator<char>());
   tinygltf::TinyGLTF gltf;
+  // A mesh file carries all of its data (a binary chunk or data: URIs): a URI naming a file
+  // could reach anywhere on the machine, so no file is looked up, expanded or read for it.
+  std::string otherFile;
+  tinygltf::FsCallbacks noFiles{};
+  noFiles.FileExists = [](const std::string& path, void* seen) {
+    auto& first = *static_cast<std::string*>(seen);
+    if (first.empty()) first = path;
+    return false;
+  };
+  noFiles.ExpandFilePath = [](const std::string& path, void*) { return path; };
+  noFiles.ReadWholeFile = [](std::vector<unsigned char>*, std::string* err, const std::string&,
+                             void*) {
+    if (err != nullptr) *err = "mesh files read no other file";
+    return false;
+  };
+  noFiles.WriteWholeFile = [](std::string* err, const std::string&,
+                              const std::vector<unsigned char>&, void*) {
+    if (err != nullptr) *err = "mesh files write no other file";
+    return false;
+  };
+  noFiles.user_data = &otherFile;
+  gltf.SetFsCallbacks(noFiles);
+  // Meshes use no images; leaving them undecoded keeps the image decoder away from the input.
+  gltf.SetImageLoader([](tinygltf::Image*, const int, std::string*, std::string*, int, int,
+                         const unsigned char*, int, void*) { return true; },
+                      nullptr);
   tinygltf::Model model;
   std::string err, warn;
   const bool binary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
@@ -184,6 +210,9 @@ Mesh ReadGlb(const std::filesystem::path& file) {
                          : gltf.LoadASCIIFromString(&model, &err, &warn,
                                                     reinterpret_cast<const char*>(bytes.data()),
                                                     static_cast<unsigned int>(bytes.size()), base);
+  if (!otherFile.empty())
+    throw MeshFileError(Where(file) + "refers to another file (" + otherFile +
+                        "); a mesh file must hold all of its data");
   if (!ok) throw MeshFileError(Where(file) + "not a readable glTF file: " + err);
   if (model.meshes.empty()) throw MeshFileError(Where(file) + "the file holds no mesh");
 

@@ -20,7 +20,9 @@ class MeshFileError : public std::runtime_error {
 void WriteGlb(const Mesh& mesh, const std::filesystem::path& file);
 
 // Reads the first mesh of a glTF 2.0 binary (or text) file. Primitives must be triangle lists
-// sharing one set of vertex attributes, as WriteGlb makes them. Throws MeshFileError.
+// sharing one set of vertex attributes, as WriteGlb makes them. The file must hold all of its
+// data (its binary chunk or data: URIs); a URI naming any other file is refused unread. Throws
+// MeshFileError.
 Mesh ReadGlb(const std::filesystem::path& file);
 
 }  // namespace platform

@@ -1,6 +1,19 @@
 #include "game/mesh_generation/SplineColliderSurfaceGenerator.h"
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "game/mesh_generation/MeshAssetStore.h"
+#include "platform/content/Resources.h"
+#include "platform/core/Engine.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshResource.h"
 
 #include "tests/game/mesh_generation/TrackFixture.h"
 
@@ -68,6 +81,52 @@ TEST(SplineColliderSurfaceGeneratorTest, LastRingClampsToTheEnd) {
   EXPECT_EQ(4u + 8 * 8 + 4, mesh->vertexCount());
   EXPECT_FLOAT_EQ(3.2f, mesh->vertices()[4 + 7 * 8].z);
   EXPECT_FLOAT_EQ(3.0f, mesh->vertices()[4 + 6 * 8].z);
+}
+
+// What the rail generator leaves for a level: the collider mesh saved by the authoring store,
+// named by a scene's mesh collider, loaded back and stood on.
+TEST(SplineColliderSurfaceGeneratorTest, StoredColliderLoadsIntoASceneAndCollides) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / "vantor-collider-surface-store-test";
+  fs::remove_all(root);
+  {
+    TrackWorld world;
+    auto mesh = Box(world, 10.0f, 0.5f);
+    mesh->name = "Track_Collider";
+    MeshAssetStore(root / "meshes").SaveOrRetrieve(mesh, "RailColliders/", true);
+  }
+  fs::create_directories(root / "scenes");
+  std::ofstream(root / "scenes" / "Level.json") << R"({"objects": [
+    {"name": "Track", "components": [{"type": "platform.MeshCollider",
+                                      "fields": {"mesh": "RailColliders/Track_Collider.glb"}}]},
+    {"name": "Ball", "transform": {"position": [1, 2, 5]}, "components": [
+      {"type": "platform.SphereCollider", "fields": {"radius": 0.5}},
+      {"type": "platform.Rigidbody"}]}
+  ]})";
+
+  platform::RegisterPhysicsTypes();
+  platform::Engine engine;
+  auto& resources = engine.AddModule<platform::content::Resources>(engine, root);
+  platform::RegisterMeshResourceLoader(resources);
+  auto& physics = engine.AddModule<platform::PhysicsWorld>();
+  std::string failure;
+  engine.sceneManager().sceneLoadFailed.Subscribe(
+      &failure, [&failure](const std::string&, const std::string& why) { failure = why; });
+  engine.sceneManager().LoadSceneAsync("Level");
+  engine.RunFrame();
+  ASSERT_EQ("", failure);
+  std::vector<platform::Rigidbody*> bodies;
+  engine.FindObjectsOfType(bodies);
+  ASSERT_EQ(1u, bodies.size());
+  while (physics.stepCount() < 60)
+    engine.RunFrame();
+  // The box's top face is 0.4 above the track; the ball rests on it.
+  EXPECT_NEAR(0.9f, bodies[0]->transform().position().y, 0.05f);
+  platform::RaycastHit hit;
+  ASSERT_TRUE(physics.Raycast({-2, 3, 8}, {0, -1, 0}, hit));
+  EXPECT_EQ("Track", hit.gameObject()->name());
+  EXPECT_NEAR(0.4f, hit.point.y, 1e-3f);
+  fs::remove_all(root);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "PhysicsFixture.h"
@@ -124,6 +126,86 @@ TEST_F(PhysicsTest, SwitchingKinematicKeepsTheBodyAndStopsItFalling) {
   rb.SetKinematic(false);
   Steps(10);
   EXPECT_LT(go.transform().position().y, y);
+}
+
+// A body teleported and made kinematic before the next step stays where it was sent, on its
+// collider, its transform and its own pose, whichever of the two calls comes first.
+TEST_F(PhysicsTest, TeleportAndKinematicInOneStepKeepTheTeleport) {
+  const glm::vec3 target(5, 1, 2);
+  const glm::quat turn = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+  for (const bool kinematicFirst : {false, true}) {
+    SCOPED_TRACE(kinematicFirst ? "kinematic, then teleport" : "teleport, then kinematic");
+    GameObject& go = Make("Body", {0, 0, 0});
+    AddBox(go, {2, 1, 1});
+    Rigidbody& rb = AddBody(go, false, false);
+    Step();
+    if (kinematicFirst) rb.SetKinematic(true);
+    rb.SetPosition(target);
+    rb.SetRotation(turn);
+    if (!kinematicFirst) rb.SetKinematic(true);
+    EXPECT_NEAR(glm::distance(rb.position(), target), 0.0f, 1e-5f);
+    for (int step = 0; step < 3; ++step) {
+      Step();
+      EXPECT_NEAR(glm::distance(go.transform().position(), target), 0.0f, 1e-5f) << step;
+      EXPECT_NEAR(glm::distance(rb.position(), target), 0.0f, 1e-5f) << step;
+      EXPECT_NEAR(std::abs(glm::dot(go.transform().rotation(), turn)), 1.0f, 1e-5f) << step;
+      EXPECT_NEAR(std::abs(glm::dot(rb.rotation(), turn)), 1.0f, 1e-5f) << step;
+    }
+    // The box, turned a quarter about y, is 2 m deep along z at the target.
+    RaycastHit hit;
+    ASSERT_TRUE(world.Raycast(target + glm::vec3(0, 0, -5), {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.point.z, target.z - 1.0f, 1e-3f);
+    engine.Destroy(go);
+    Step();
+  }
+}
+
+// Settings apply to the calls that follow them, before any step.
+TEST_F(PhysicsTest, ChangedSettingsHoldForTheNextCall) {
+  GameObject& go = Make("Body", {0, 0, 0});
+  go.AddComponent<SphereCollider>();
+  Rigidbody& rb = AddBody(go, true, false);
+  Step();
+  rb.SetKinematic(false);
+  rb.SetMass(4.0f);
+  rb.AddForce({8, 0, 0}, ForceMode::Impulse);
+  EXPECT_NEAR(rb.velocity().x, 2.0f, 1e-5f);
+  rb.SetKinematic(true);
+  rb.SetPosition({0, 3, 0});
+  EXPECT_NEAR(go.transform().position().y, 3.0f, 1e-5f);  // a kinematic teleport moves it at once
+  rb.AddForce({8, 0, 0}, ForceMode::Impulse);             // ignored while kinematic
+  rb.SetKinematic(false);
+  rb.SetVelocity({0, 0, 0});
+  rb.SetMass(1.0f);
+  rb.AddForce({0, 0, 3}, ForceMode::Impulse);
+  EXPECT_NEAR(glm::distance(rb.velocity(), glm::vec3(0, 0, 3)), 0.0f, 1e-5f);
+}
+
+// Setters only mark the body changed: however many there are, it is rebuilt once.
+TEST_F(PhysicsTest, ChangedSettingsRebuildTheBodyOnceBeforeTheStep) {
+  GameObject& go = Make("Body", {0, 10, 0});
+  go.AddComponent<SphereCollider>();
+  Rigidbody& rb = AddBody(go, false);
+  Step();
+  const std::int64_t built = world.bodyBuildCount();
+  rb.SetMass(3.0f);
+  rb.SetDrag(0.5f);
+  rb.SetAngularDrag(1.0f);
+  rb.SetFreezeRotation(true);
+  rb.SetUseGravity(false);
+  rb.SetUseGravity(true);
+  rb.SetUseGravity(false);
+  EXPECT_EQ(world.bodyBuildCount(), built);
+  Step();
+  EXPECT_EQ(world.bodyBuildCount(), built + 1);
+  rb.SetMass(3.0f);  // unchanged
+  Steps(3);
+  EXPECT_EQ(world.bodyBuildCount(), built + 1);
+  EXPECT_EQ(rb.settings(), (RigidbodySettings{3.0f, 0.5f, 1.0f, false, false, true}));
+  // Without gravity it keeps its speed but for the drag.
+  const glm::vec3 v = rb.velocity();
+  Step();
+  EXPECT_NEAR(rb.velocity().y, v.y / (1.0f + 0.5f * 0.02f), 2e-3f);
 }
 
 TEST_F(PhysicsTest, SleepingBodyStaysUntilWokenUp) {

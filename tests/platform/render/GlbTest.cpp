@@ -1,5 +1,7 @@
 #include "platform/render/Glb.h"
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -82,6 +84,88 @@ TEST_F(GlbTest, FailuresNameTheFile) {
   EXPECT_THROW(ReadGlb(root_ / "garbage.glb"), MeshFileError);
   std::ofstream(root_ / "text.gltf") << R"({"asset": {"version": "2.0"}})";
   EXPECT_THROW(ReadGlb(root_ / "text.gltf"), MeshFileError);
+}
+
+// One triangle whose 44-byte buffer (three positions, three 16-bit indices) is at `bufferUri`;
+// `more` adds members to the top-level object.
+std::string TriangleGltf(const std::string& bufferUri, const std::string& more = "") {
+  return R"({"asset": {"version": "2.0"},
+    "buffers": [{"byteLength": 44, "uri": ")" +
+         bufferUri + R"("}],
+    "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36},
+                    {"buffer": 0, "byteOffset": 36, "byteLength": 6}],
+    "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
+                   "min": [0, 0, 0], "max": [1, 0, 1]},
+                  {"bufferView": 1, "componentType": 5123, "count": 3, "type": "SCALAR"}],
+    "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}])" +
+         more + "}";
+}
+
+constexpr const char* kTriangleDataUri =
+    "data:application/octet-stream;base64,"
+    "AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAAAAAAIA/AAABAAIAAAA=";
+
+// A glTF binary of a JSON chunk only: its buffers must come from their URIs.
+std::string GlbOfJson(std::string json) {
+  while (json.size() % 4 != 0)
+    json += ' ';
+  std::string out = "glTF";
+  const auto u32 = [&out](std::size_t v) {
+    for (int i = 0; i < 4; ++i)
+      out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  u32(2);
+  u32(12 + 8 + json.size());
+  u32(json.size());
+  u32(0x4E4F534A);  // "JSON"
+  return out + json;
+}
+
+TEST_F(GlbTest, MeshFilesReadNoOtherFile) {
+  const fs::path meshes = root_ / "assets" / "meshes";
+  fs::create_directories(meshes);
+  // What a hostile file would like to read: a valid buffer, two folders up and beside it.
+  std::string buffer(44, '\0');
+  const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const std::uint16_t indices[3] = {0, 1, 2};
+  std::memcpy(buffer.data(), positions, sizeof positions);
+  std::memcpy(buffer.data() + 36, indices, sizeof indices);
+  std::ofstream(root_ / "secret.bin", std::ios::binary) << buffer;
+  std::ofstream(meshes / "Beside.bin", std::ios::binary) << buffer;
+  const std::string dataBuffer = kTriangleDataUri;
+
+  const struct {
+    const char* name;
+    const char* file;
+    std::string contents;
+  } refused[] = {
+      {"text, buffer two folders up", "Up.gltf", TriangleGltf("../../secret.bin")},
+      {"binary, buffer two folders up", "Up.glb", GlbOfJson(TriangleGltf("../../secret.bin"))},
+      {"text, absolute buffer path", "Absolute.gltf",
+       TriangleGltf((root_ / "secret.bin").generic_string())},
+      {"text, buffer beside it", "Beside.gltf", TriangleGltf("Beside.bin")},
+      {"text, image two folders up", "Image.gltf",
+       TriangleGltf(dataBuffer, R"(, "images": [{"uri": "../../secret.bin"}])")},
+  };
+  for (const auto& c : refused) {
+    std::ofstream(meshes / c.file, std::ios::binary) << c.contents;
+    try {
+      ReadGlb(meshes / c.file);
+      ADD_FAILURE() << c.name << ": read";
+    } catch (const MeshFileError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(std::string::npos, what.find((meshes / c.file).string())) << c.name;
+      EXPECT_NE(std::string::npos, what.find("other file")) << c.name << ": " << what;
+    }
+  }
+
+  // Data the file carries itself is read: a data URI or a binary file's own chunk.
+  std::ofstream(meshes / "Inline.gltf") << TriangleGltf(dataBuffer);
+  const Mesh inline_ = ReadGlb(meshes / "Inline.gltf");
+  EXPECT_EQ(inline_.vertices(), (std::vector<glm::vec3>{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}));
+  EXPECT_EQ(inline_.triangles(), (std::vector<int>{0, 1, 2}));
+  WriteGlb(inline_, meshes / "Written.glb");
+  EXPECT_EQ(inline_.vertices(), ReadGlb(meshes / "Written.glb").vertices());
 }
 
 TEST_F(GlbTest, ContentReferencesMeshesByPath) {

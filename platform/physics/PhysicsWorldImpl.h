@@ -1,0 +1,279 @@
+#pragma once
+
+// The inside of PhysicsWorld, shared by its source files and seen by no other folder: the
+// entries standing for colliders and bodies, their Bullet objects, and the world's state.
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <tuple>
+#include <vector>
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include "platform/core/Transform.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/CollisionMesh.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace platform {
+namespace detail {
+
+enum ProxyFlag : std::uint8_t { kTrigger = 1, kHasBody = 2, kDynamic = 4 };
+
+struct ColliderEntry;
+struct BodyEntry;
+
+// What a Bullet collision object stands for; its user pointer.
+struct ProxyInfo {
+  ColliderEntry* collider = nullptr;  // the own object of one collider
+  BodyEntry* body = nullptr;          // a body's compound of convex solid colliders
+  const void* owner = nullptr;        // objects with the same owner never pair
+  std::uint8_t flags = 0;
+};
+
+struct ColliderEntry {
+  Collider* collider = nullptr;
+  std::uint32_t slot = 0;
+  std::uint32_t serial = 0;  // changes whenever the collider leaves the world
+  BodyEntry* owner = nullptr;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+  std::shared_ptr<const CollisionMesh> mesh;
+  // See HasOwnObject. A kinematic rigid body when it is a solid riding on a body (so what rests
+  // on it feels the body's motion), else a plain collision object.
+  std::unique_ptr<btCollisionObject> object;
+  ProxyInfo proxy;
+  btTransform local = btTransform::getIdentity();  // pose in the owner body's frame
+  std::uint64_t poseVersion = ~std::uint64_t{0};
+  glm::vec3 scale{1.0f};
+  int layer = 0;
+  bool trigger = false;
+  bool inWorld = false;
+  bool objectIsBody = false;
+  bool moved = true;
+};
+
+struct BodyEntry {
+  Rigidbody* rb = nullptr;
+  std::uint32_t slot = 0;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btRigidBody> body;
+  std::vector<ColliderEntry*> colliders;
+  std::vector<ColliderEntry*> solids;  // compound children, by child index
+  ProxyInfo proxy;
+  // The settings the Bullet body was built with; the component's own may be newer.
+  RigidbodySettings applied;
+  std::uint64_t poseVersion = ~std::uint64_t{0};
+  bool inWorld = false;
+  bool kinematic = false;  // applied.isKinematic, as built
+  bool direct = false;     // the one solid shape is the body's shape, no compound
+  bool settingsChanged = false;
+};
+
+// Contact points farther apart than this do not count as touching.
+constexpr btScalar kTouchDistance = 0.005f;
+constexpr float kMaxQueryDistance = 1.0e5f;
+
+inline btVector3 ToBt(const glm::vec3& v) {
+  return {v.x, v.y, v.z};
+}
+inline glm::vec3 ToGlm(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(const glm::quat& q) {
+  return {q.x, q.y, q.z, q.w};
+}
+inline glm::quat ToGlm(const btQuaternion& q) {
+  return {q.w(), q.x(), q.y(), q.z()};
+}
+
+inline btTransform ObjectPose(const Transform& t) {
+  return btTransform(ToBt(glm::normalize(t.rotation())), ToBt(t.position()));
+}
+
+// World pose of a collider's shape: its object's pose moved by the (scaled) centre.
+inline btTransform ColliderPose(const Collider& c, const glm::vec3& scale) {
+  return ObjectPose(c.transform()) *
+         btTransform(btQuaternion::getIdentity(), ToBt(c.center() * scale));
+}
+
+inline ProxyInfo* InfoOf(const btCollisionObject* o) {
+  return o == nullptr ? nullptr : static_cast<ProxyInfo*>(o->getUserPointer());
+}
+
+// The collider a Bullet object and a child index stand for. Bullet reports a compound child's
+// index only for convex children (a triangle mesh reports its triangle's), which is why no
+// triangle mesh is ever a compound child.
+inline ColliderEntry* Resolve(const ProxyInfo* info, int childIndex) {
+  if (info == nullptr) return nullptr;
+  if (info->collider != nullptr) return info->collider;
+  if (info->body == nullptr) return nullptr;
+  const auto& solids = info->body->solids;
+  if (childIndex >= 0 && static_cast<std::size_t>(childIndex) < solids.size())
+    return solids[static_cast<std::size_t>(childIndex)];
+  return solids.size() == 1 ? solids[0] : nullptr;
+}
+
+inline bool IsDynamic(const ColliderEntry& e) {
+  return e.owner != nullptr && !e.owner->kinematic;
+}
+
+// Static colliders, triggers and triangle meshes (only kinematic bodies keep them concave) are
+// Bullet objects of their own; the other solids of a body are children of its compound.
+inline bool HasOwnObject(const ColliderEntry& e) {
+  return e.owner == nullptr || e.trigger || (e.shape && e.shape->isConcave());
+}
+
+inline bool SameTransform(const btTransform& a, const btTransform& b) {
+  return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f &&
+         std::abs(std::abs(a.getRotation().dot(b.getRotation())) - 1.0f) < 1e-7f;
+}
+
+// Pairs that can neither respond nor report are kept out of the pair cache.
+struct PairFilter final : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+struct PairKey {
+  std::uint32_t a, serialA, b, serialB;
+  auto Tie() const { return std::tie(a, serialA, b, serialB); }
+  bool operator<(const PairKey& o) const { return Tie() < o.Tie(); }
+  bool operator==(const PairKey& o) const { return Tie() == o.Tie(); }
+};
+
+// Two colliders touching in one step; their contact points are contacts[first, first + count).
+struct Pair {
+  PairKey key;
+  bool trigger;
+  std::uint32_t first;
+  std::uint32_t count;
+};
+
+enum class EventType { TriggerEnter, TriggerExit, CollisionEnter, CollisionStay };
+
+struct PairEvent {
+  EventType type;
+  PairKey key;
+  std::uint32_t first;
+  std::uint32_t count;
+};
+
+}  // namespace detail
+
+struct PhysicsWorld::Impl {
+  using BodyEntry = detail::BodyEntry;
+  using ColliderEntry = detail::ColliderEntry;
+
+  PhysicsWorld& owner;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  detail::PairFilter filter;
+  btSphereShape placeholder{0.05f};  // the shape of a body without compound children
+  btSphereShape overlapShape{1.0f};
+  btCollisionObject overlapObject;
+
+  std::shared_ptr<const PhysicsSettings> settings;
+  std::array<LayerMask, 32> matrix{};
+  glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+  bool logEvents = false;
+  std::int64_t steps = 0;
+  std::int64_t bodyBuilds = 0;
+
+  std::vector<std::unique_ptr<ColliderEntry>> colliders;
+  std::vector<std::uint32_t> freeColliders;
+  std::vector<std::unique_ptr<BodyEntry>> bodies;
+  std::vector<std::uint32_t> freeBodies;
+  std::size_t liveColliders = 0;
+  std::size_t liveBodies = 0;
+  // Bodies whose component settings changed since they were built; may hold stale entries.
+  std::vector<BodyEntry*> changedBodies;
+
+  std::vector<detail::Pair> current;
+  std::vector<detail::Pair> previous;
+  std::vector<ContactPoint> contacts;
+  std::vector<ContactPoint> flipped;
+  std::vector<detail::PairEvent> events;
+  std::vector<ColliderEntry*> reassign;
+  std::vector<BodyEntry*> touchedBodies;
+  std::vector<Transform*> walk;
+  std::vector<Collider*> found;
+
+  explicit Impl(PhysicsWorld& o);
+  ~Impl();
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  // World settings (PhysicsWorld.cpp).
+  void UseSettings(std::shared_ptr<const PhysicsSettings> s);
+  void SetGravity(const glm::vec3& g);
+  void ApplyGravity(BodyEntry& b);
+  void RefilterAll();
+  LayerMask Row(int layer) const { return matrix[static_cast<std::size_t>(layer)]; }
+
+  // Shapes (PhysicsWorldShapes.cpp): the collider's shape at its scale, or none.
+  void BuildShape(ColliderEntry& e);
+
+  // Colliders and who owns them (PhysicsWorldColliders.cpp).
+  void RegisterCollider(Collider& c);
+  void UnregisterCollider(Collider& c);
+  BodyEntry* FindOwner(const Collider& c) const;
+  void Reassign(ColliderEntry& e, BodyEntry* to, bool rebuildNew);
+  void ShapeChangedNow(ColliderEntry& e);
+  void AddOwnObject(ColliderEntry& e);
+  void RemoveOwnObject(ColliderEntry& e);
+  btTransform OwnPose(ColliderEntry& e);
+  void CollectCollidersBelow(Transform& root);
+
+  // Bodies (PhysicsWorldBodies.cpp).
+  void RegisterBody(Rigidbody& rb);
+  void UnregisterBody(Rigidbody& rb);
+  void RebuildBody(BodyEntry& b);
+  void MarkSettingsChanged(BodyEntry& b);
+  // Rebuilds a body whose settings changed; the rest of the layer calls it before it reads or
+  // drives a body, so settings hold for the next call and many changes cost one rebuild.
+  void ApplyBodySettings(BodyEntry& b) {
+    if (b.settingsChanged) RebuildWithNewSettings(b);
+  }
+  void ApplyChangedBodySettings() {
+    if (!changedBodies.empty()) ApplyAllChangedBodySettings();
+  }
+  void RebuildWithNewSettings(BodyEntry& b);
+  void ApplyAllChangedBodySettings();
+  void Teleport(BodyEntry& b, const glm::vec3* position, const glm::quat* rotation);
+
+  // The step (PhysicsWorldStep.cpp).
+  void Step(float dt);
+  void SyncBeforeStep();
+  void WriteBack();
+
+  // Contact pairs and their callbacks (PhysicsWorldContacts.cpp).
+  void CollectPairs();
+  bool Touches(const ColliderEntry* a, const ColliderEntry* b) const;
+  bool KeyAlive(const detail::PairKey& k) const;
+  void DiffPairs();
+  void Deliver();
+  template <class Call>
+  void SendTo(const detail::PairEvent& ev, bool second, Collider& self, Call&& call);
+
+  // Queries (PhysicsWorldQueries.cpp).
+  int Sweep(const btConvexShape& shape, const btQuaternion& rotation, const glm::vec3& origin,
+            const glm::vec3& direction, float maxDistance, LayerMask mask, QueryTriggers triggers,
+            RaycastHit* first, std::span<RaycastHit> all);
+  int Ray(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, LayerMask mask,
+          QueryTriggers triggers, RaycastHit* first, std::span<RaycastHit> all);
+  int Capsule(const glm::vec3& p1, const glm::vec3& p2, float radius, const glm::vec3& direction,
+              float maxDistance, LayerMask mask, QueryTriggers triggers, RaycastHit* first,
+              std::span<RaycastHit> all);
+  int Overlap(const glm::vec3& centre, float radius, std::span<Collider*> results, LayerMask mask,
+              QueryTriggers triggers);
+};
+
+}  // namespace platform

@@ -1,0 +1,141 @@
+#include "platform/core/GameObject.h"
+#include "platform/physics/PhysicsWorldImpl.h"
+
+namespace platform {
+
+using detail::ColliderPose;
+using detail::ObjectPose;
+using detail::SameTransform;
+using detail::ToGlm;
+
+void PhysicsWorld::Impl::Step(float dt) {
+  SyncBeforeStep();
+  world.stepSimulation(dt, 0, dt);
+  ++steps;
+  WriteBack();
+  CollectPairs();
+  DiffPairs();
+  Deliver();
+}
+
+void PhysicsWorld::Impl::SyncBeforeStep() {
+  ApplyChangedBodySettings();
+  // Bodies and colliders on their way out (destroyed this frame) leave now.
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    BodyEntry& b = *bodies[i];
+    // Activation and enabling are reported through OnDisable; only a pending destroy is not.
+    if (b.rb != nullptr && b.rb->IsDestroying()) UnregisterBody(*b.rb);
+  }
+  for (std::size_t i = 0; i < colliders.size(); ++i) {
+    ColliderEntry& e = *colliders[i];
+    if (e.collider == nullptr) continue;
+    Collider& c = *e.collider;
+    if (c.IsDestroying()) {
+      UnregisterCollider(c);
+      continue;
+    }
+    if (c.gameObject().layer() != e.layer) {
+      e.layer = c.gameObject().layer();
+      if (e.owner != nullptr)
+        RebuildBody(*e.owner);
+      else
+        AddOwnObject(e);
+    }
+    Transform& t = c.transform();
+    const std::uint64_t version = t.poseVersion();
+    if (version == e.poseVersion) continue;
+    e.poseVersion = version;
+    e.moved = true;
+    const glm::vec3 scale = t.lossyScale();
+    if (glm::any(glm::greaterThan(glm::abs(scale - e.scale), glm::vec3(1e-5f)))) {
+      e.scale = scale;
+      ShapeChangedNow(e);
+    }
+    // A collider on its body's own object cannot change owner by moving.
+    if (e.owner != nullptr && &e.owner->rb->gameObject() == &c.gameObject()) continue;
+    BodyEntry* to = FindOwner(c);
+    if (to != e.owner) Reassign(e, to, true);
+  }
+
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    BodyEntry& b = *bodies[i];
+    if (b.rb == nullptr || !b.inWorld) continue;
+    Transform& t = b.rb->transform();
+    const std::uint64_t version = t.poseVersion();
+    if (version != b.poseVersion) {
+      b.poseVersion = version;
+      const btTransform pose = ObjectPose(t);
+      if (!SameTransform(pose, b.body->getWorldTransform())) {
+        b.body->setWorldTransform(pose);
+        if (!b.kinematic) {
+          // Moving a dynamic body's transform teleports it.
+          b.body->setInterpolationWorldTransform(pose);
+          b.body->activate(true);
+        }
+      }
+    }
+    bool childMoved = false;
+    btTransform inverse;
+    bool haveInverse = false;
+    for (std::size_t k = 0; k < b.solids.size(); ++k) {
+      ColliderEntry& c = *b.solids[k];
+      if (!c.moved) continue;
+      c.moved = false;
+      if (&c.collider->gameObject() == &b.rb->gameObject()) continue;
+      if (!haveInverse) {
+        inverse = ObjectPose(t).inverse();
+        haveInverse = true;
+      }
+      const btTransform local = inverse * ColliderPose(*c.collider, c.scale);
+      if (SameTransform(local, c.local)) continue;
+      if (b.direct) {
+        // The shape moved off the body's origin: it needs a compound now.
+        RebuildBody(b);
+        break;
+      }
+      c.local = local;
+      b.compound->updateChildTransform(static_cast<int>(k), local, false);
+      childMoved = true;
+    }
+    if (childMoved) {
+      b.compound->recalculateLocalAabb();
+      world.updateSingleAabb(b.body.get());
+    }
+  }
+
+  for (std::size_t i = 0; i < colliders.size(); ++i) {
+    ColliderEntry& e = *colliders[i];
+    if (e.collider == nullptr || !e.inWorld) continue;
+    if (e.owner != nullptr) {
+      // Triggers and triangle meshes of a body ride on it; their offset is refreshed when they
+      // move.
+      if (e.moved) {
+        e.local =
+            ObjectPose(e.owner->rb->transform()).inverse() * ColliderPose(*e.collider, e.scale);
+        e.moved = false;
+      }
+      e.object->setWorldTransform(e.owner->body->getWorldTransform() * e.local);
+    } else if (e.moved) {
+      e.moved = false;
+      e.object->setWorldTransform(ColliderPose(*e.collider, e.scale));
+      world.updateSingleAabb(e.object.get());
+    }
+  }
+}
+
+void PhysicsWorld::Impl::WriteBack() {
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    BodyEntry& b = *bodies[i];
+    if (b.rb == nullptr || !b.inWorld || b.kinematic || !b.body->isActive()) continue;
+    const btTransform& w = b.body->getWorldTransform();
+    Transform& t = b.rb->transform();
+    t.SetPositionAndRotation(ToGlm(w.getOrigin()), ToGlm(w.getRotation()));
+    b.poseVersion = t.poseVersion();
+    // Our own write-back is no news to the colliders on this object.
+    for (ColliderEntry* e : b.colliders)
+      if (&e->collider->gameObject() == &b.rb->gameObject() && !e->trigger)
+        e->poseVersion = b.poseVersion;
+  }
+}
+
+}  // namespace platform
