@@ -1,5 +1,8 @@
 #pragma once
 
+// Content codec of one field type. It brings in the JSON library, so only the .cpp files that
+// list such fields include it, never a header.
+
 #include <memory>
 #include <string>
 

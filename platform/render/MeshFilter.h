@@ -2,10 +2,9 @@
 
 #include <memory>
 
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Component.h"
 #include "platform/render/Mesh.h"
-#include "platform/render/MeshCodec.h"
 
 namespace platform {
 
@@ -15,7 +14,7 @@ class MeshFilter : public Component {
   const std::shared_ptr<const Mesh>& mesh() const { return mesh_; }
   void SetMesh(std::shared_ptr<const Mesh> mesh) { mesh_ = std::move(mesh); }
 
-  static void Reflect(content::TypeBuilder<MeshFilter>& b) { b.Field("mesh", &MeshFilter::mesh_); }
+  static void Reflect(content::TypeBuilder<MeshFilter>& b);
 
  private:
   std::shared_ptr<const Mesh> mesh_;

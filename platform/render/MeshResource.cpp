@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "platform/content/ContentError.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/render/Glb.h"
+#include "platform/render/MeshCodec.h"
 #include "platform/render/MeshFilter.h"
 
 namespace platform {
@@ -17,6 +19,10 @@ void RegisterMeshResourceLoader(content::Resources& resources) {
           throw content::ContentError(e.what());
         }
       });
+}
+
+void MeshFilter::Reflect(content::TypeBuilder<MeshFilter>& b) {
+  b.Field("mesh", &MeshFilter::mesh_);
 }
 
 void RegisterRenderMeshTypes() {

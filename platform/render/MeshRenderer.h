@@ -1,0 +1,27 @@
+#pragma once
+
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/content/TypeBuilderFwd.h"
+#include "platform/core/Component.h"
+
+namespace platform {
+
+// Draws the mesh of its object's MeshFilter, one material colour per submesh.
+class MeshRenderer : public Component {
+ public:
+  // RGBA 0…1 as the surface looks in full light, one per submesh; a submesh past the end takes the
+  // last colour, and with none the mesh is drawn light grey. Alpha is ignored: every material is
+  // opaque.
+  std::vector<glm::vec4> colors;
+  // Whether the object casts a shadow on the surface under it.
+  bool castShadows = true;
+
+  glm::vec4 ColorOf(int subMesh) const;
+
+  static void Reflect(content::TypeBuilder<MeshRenderer>& b);
+};
+
+}  // namespace platform

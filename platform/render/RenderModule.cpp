@@ -1,0 +1,177 @@
+#include "platform/render/RenderModule.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/effects/ParticleEffect.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/Camera.h"
+#include "platform/render/EglOffscreenContext.h"
+#include "platform/render/Lighting.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
+
+namespace platform {
+
+namespace {
+// Frames between sweeps of GPU meshes whose objects are all gone.
+constexpr std::int64_t kReleaseInterval = 600;
+}  // namespace
+
+RenderModule::RenderModule(Engine& engine, std::unique_ptr<GlContext> context)
+    : engine_(engine), context_(std::move(context)) {
+  context_->MakeCurrent();
+  renderer_ = std::make_unique<Renderer>();
+}
+
+RenderModule::~RenderModule() {
+  Shutdown();
+}
+
+void RenderModule::Shutdown() {
+  if (renderer_ == nullptr) return;
+  context_->MakeCurrent();
+  renderer_.reset();
+}
+
+void RenderModule::FixedStep(float /*dt*/) {
+  if (interpolateBodies) poses_.Record(engine_);
+}
+
+void RenderModule::Render() {
+  DrawFrame();
+}
+
+void RenderModule::DrawFrame() {
+  if (renderer_ == nullptr) return;
+  context_->MakeCurrent();
+  const glm::ivec2 size = context_->size();
+  const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
+
+  cameras_.clear();
+  engine_.FindObjectsOfType(cameras_);
+  const Camera* camera = Camera::SelectMain(cameras_);
+  const Time::State& time = engine_.time();
+  const float alpha = time.fixedDeltaTime > 0.0f
+                          ? static_cast<float>((time.time - time.fixedTime) / time.fixedDeltaTime)
+                          : 1.0f;
+  FrameCamera view;
+  if (camera != nullptr) {
+    glm::mat4 cameraToWorld = glm::inverse(camera->worldToCameraMatrix());
+    if (interpolateBodies && cameraBody)
+      cameraToWorld = poses_.Correction(*cameraBody, alpha) * cameraToWorld;
+    view.view = glm::inverse(cameraToWorld);
+    view.projection = camera->projectionMatrix(aspect);
+    view.position = glm::vec3(cameraToWorld[3]);
+  } else {
+    view.projection = glm::perspectiveLH_NO(glm::radians(60.0f), aspect, 0.3f, 1000.0f);
+  }
+
+  const auto* settings = engine_.FindObjectOfType<RenderSettings>();
+  const RenderEnvironment environment = settings != nullptr && settings->isActiveAndEnabled()
+                                            ? static_cast<const RenderEnvironment&>(*settings)
+                                            : RenderEnvironment{};
+  glm::vec3 sunDirection = environment.defaultLightDirection;
+  glm::vec3 sunColor = environment.defaultLightColor;
+  if (const auto* sun = engine_.FindObjectOfType<DirectionalLight>();
+      sun != nullptr && sun->isActiveAndEnabled()) {
+    sunDirection = sun->transform().forward();
+    sunColor = sun->color * sun->intensity;
+  }
+  renderer_->Begin(view, environment, sunDirection, sunColor);
+
+  if (camera != nullptr) {
+    meshRenderers_.clear();
+    engine_.FindObjectsOfType(meshRenderers_);
+    for (const MeshRenderer* r : meshRenderers_) {
+      if (!r->isActiveAndEnabled()) continue;
+      const MeshFilter* filter = r->GetComponent<MeshFilter>();
+      if (filter == nullptr || filter->mesh() == nullptr) continue;
+      glm::mat4 model = r->transform().localToWorldMatrix();
+      if (interpolateBodies) {
+        if (const auto* body = r->gameObject().GetComponentInParent<Rigidbody>())
+          model = poses_.Correction(*body, alpha) * model;
+      }
+      renderer_->DrawMesh(filter->mesh(), model, r->colors.data(), r->colors.size());
+      if (r->castShadows) {
+        const Bounds& local = filter->mesh()->bounds();
+        const glm::vec3 centre(model * glm::vec4(local.center, 1.0f));
+        const glm::mat3 m(model);
+        const glm::mat3 absolute(glm::abs(m[0]), glm::abs(m[1]), glm::abs(m[2]));
+        const glm::vec3 extents = absolute * local.extents;
+        if (2.0f * glm::max(extents.x, extents.z) > maxShadowCasterSize) continue;
+        const float bottom = centre.y - extents.y;
+        float surface = shadowPlaneHeight;
+        const bool found =
+            !findShadowSurface || findShadowSurface({centre.x, bottom - 0.02f, centre.z}, surface);
+        // Bodies above the surface cast; the track itself and things sunk into it do not.
+        if (found && bottom >= surface - 0.05f) {
+          const float lift = bottom - surface;
+          const float radius = glm::max(extents.x, extents.z) * 1.1f / (1.0f + 0.15f * lift);
+          renderer_->DrawBlobShadow({centre.x, surface + 0.01f, centre.z}, radius);
+        }
+      }
+    }
+    effects_.clear();
+    engine_.FindObjectsOfType(effects_);
+    for (const ParticleEffect* e : effects_) {
+      if (!e->isActiveAndEnabled() || !e->IsPlaying()) continue;
+      // A burst: a bright core that swells and fades over the cycle, with a ring of sparks.
+      const float t =
+          e->duration > 0.0f ? glm::clamp(e->ElapsedTime() / e->duration, 0.0f, 1.0f) : 0.0f;
+      const glm::vec3 centre = e->transform().position();
+      glm::vec4 color = e->startColor;
+      color.a *= 1.0f - t;
+      renderer_->DrawBillboard(centre, e->startSize * (1.0f + 2.0f * t), color);
+      constexpr int kSparks = 6;
+      for (int i = 0; i < kSparks; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / kSparks;
+        const glm::vec3 offset(glm::cos(a), 0.6f + 0.4f * glm::sin(3.0f * a), glm::sin(a));
+        renderer_->DrawBillboard(centre + offset * (e->startSize * 1.5f * t), e->startSize * 0.4f,
+                                 color);
+      }
+    }
+  }
+
+  renderer_->End(context_->framebuffer(), size);
+  context_->Present();
+  if (++framesDrawn_ % kReleaseInterval == 0) renderer_->ReleaseUnusedMeshes();
+}
+
+void RenderModule::WritePng(const std::filesystem::path& path) {
+  context_->ReadPixels(readback_);
+  platform::WritePng(path, readback_);
+}
+
+std::function<bool(const glm::vec3&, float&)> PhysicsShadowSurface() {
+  return [](const glm::vec3& from, float& surfaceY) {
+    PhysicsWorld* world = PhysicsWorld::TryGet();
+    if (world == nullptr) return true;  // the plane it was given
+    RaycastHit hit;
+    if (!world->Raycast(from, {0, -1, 0}, hit, 50.0f)) return false;
+    surfaceY = hit.point.y;
+    return true;
+  };
+}
+
+void CaptureImage(Engine& engine, glm::ivec2 size, Image& out) {
+  if (auto* module = engine.GetModule<RenderModule>()) {
+    module->context().Resize(size);
+    module->DrawFrame();
+    module->ReadPixels(out);
+    return;
+  }
+  RenderModule temporary(engine, std::make_unique<EglOffscreenContext>(size));
+  temporary.DrawFrame();
+  temporary.ReadPixels(out);
+}
+
+void CaptureFrame(Engine& engine, const std::filesystem::path& path, int width, int height) {
+  Image image;
+  CaptureImage(engine, {width, height}, image);
+  WritePng(path, image);
+}
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/render/GlContext.h"
+#include "platform/render/Image.h"
+#include "platform/render/PoseInterpolator.h"
+#include "platform/render/Renderer.h"
+
+namespace platform {
+
+class Camera;
+class MeshRenderer;
+class ParticleEffect;
+class Rigidbody;
+
+// Draws the loaded scenes in the frame's render step: every enabled MeshRenderer with a mesh,
+// from the main camera, lit by the first DirectionalLight, under the first RenderSettings (or
+// the defaults), with blob shadows under shadow casters and glows for playing particle effects.
+// A scene without a camera shows only the sky.
+class RenderModule final : public EngineModule {
+ public:
+  RenderModule(Engine& engine, std::unique_ptr<GlContext> context);
+  ~RenderModule() override;
+
+  // Records the bodies' poses; add the module after the physics world so it sees them stepped.
+  void FixedStep(float dt) override;
+  void Render() override;
+  void Shutdown() override;
+
+  // Draws the current state of the scenes now and presents it.
+  void DrawFrame();
+  GlContext& context() { return *context_; }
+  const RenderStats& stats() const { return renderer_->stats(); }
+  // The last presented frame.
+  void ReadPixels(Image& out) { context_->ReadPixels(out); }
+  // Writes the last presented frame; throws std::runtime_error when the file cannot be written.
+  void WritePng(const std::filesystem::path& path);
+
+  // Finds the surface a blob shadow falls on: given the world point just under a caster's
+  // bounds, sets the world height of the surface straight below and returns true, or returns
+  // false when there is none (the caster then casts nothing). Called for every caster each
+  // frame, so it must not allocate. Unset: shadows fall on the plane y = shadowPlaneHeight.
+  std::function<bool(const glm::vec3& from, float& surfaceY)> findShadowSurface;
+  float shadowPlaneHeight = 0.0f;  // world y, metres
+  // Objects under a Rigidbody are drawn at poses interpolated between the last two fixed steps
+  // (one step behind), so bodies moved per step look smooth at any frame rate.
+  bool interpolateBodies = true;
+  // The body the camera follows, if any: the camera gets the same interpolation, so the body
+  // does not shake against the view.
+  Ref<Rigidbody> cameraBody;
+  // Casters wider than this (metres, across x or z) cast no blob: a blob suits props and
+  // characters, not platforms.
+  float maxShadowCasterSize = 6.0f;
+
+ private:
+  Engine& engine_;
+  std::unique_ptr<GlContext> context_;
+  std::unique_ptr<Renderer> renderer_;
+  std::vector<Camera*> cameras_;
+  std::vector<MeshRenderer*> meshRenderers_;
+  std::vector<ParticleEffect*> effects_;
+  PoseInterpolator poses_;
+  Image readback_;
+  std::int64_t framesDrawn_ = 0;
+};
+
+// Renders the engine's scenes as they are now into an off-screen `size` picture (EGL, no
+// display needed; Mesa's software renderer when there is no GPU). Uses the engine's
+// RenderModule when it has one (resizing its target), else a temporary off-screen renderer.
+// Throws GlUnavailable when no off-screen context can be made.
+void CaptureImage(Engine& engine, glm::ivec2 size, Image& out);
+// A findShadowSurface that ray casts straight down through the engine's physics world (all
+// layers, up to 50 m); without a world shadows stay on the plane y = shadowPlaneHeight.
+std::function<bool(const glm::vec3&, float&)> PhysicsShadowSurface();
+
+// The same as CaptureImage, written as a PNG file; throws std::runtime_error when it cannot be
+// written.
+void CaptureFrame(Engine& engine, const std::filesystem::path& path, int width, int height);
+
+}  // namespace platform

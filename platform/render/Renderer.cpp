@@ -1,0 +1,485 @@
+#include "platform/render/Renderer.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include <GLES3/gl3.h>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+namespace platform {
+
+struct Renderer::GpuMesh {
+  std::shared_ptr<const Mesh> mesh;  // keeps the address from being reused while cached
+  GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
+  struct Range {
+    std::size_t firstIndex;
+    GLsizei count;
+  };
+  std::vector<Range> subMeshes;
+};
+
+struct Renderer::Instance {
+  glm::mat4 model;
+  glm::vec4 color;
+  glm::vec4 normal0, normal1, normal2;  // columns of the normal matrix
+};
+
+struct Renderer::Quad {
+  glm::vec4 centreAndSize;
+  glm::vec4 color;
+};
+
+namespace {
+
+constexpr const char* kMeshVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aModel0;
+layout(location = 3) in vec4 aModel1;
+layout(location = 4) in vec4 aModel2;
+layout(location = 5) in vec4 aModel3;
+layout(location = 6) in vec4 aColor;
+layout(location = 7) in vec4 aNormal0;
+layout(location = 8) in vec4 aNormal1;
+layout(location = 9) in vec4 aNormal2;
+uniform mat4 uViewProjection;
+out vec3 vNormal;
+out vec3 vWorld;
+out vec3 vColor;
+void main() {
+  vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
+  vWorld = world.xyz;
+  vNormal = mat3(aNormal0.xyz, aNormal1.xyz, aNormal2.xyz) * aNormal;
+  vColor = aColor.rgb;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+constexpr const char* kMeshFragment = R"(#version 300 es
+precision highp float;
+in vec3 vNormal;
+in vec3 vWorld;
+in vec3 vColor;
+uniform vec3 uCameraPosition;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+out vec4 fragColor;
+void main() {
+  vec3 incident = vWorld - uCameraPosition;
+  vec3 n = normalize(vNormal);
+  // Open meshes (track surfaces) are seen from both sides.
+  n = faceforward(n, incident, n);
+  float wrap = clamp((dot(n, -uLightDirection) + 0.25) / 1.25, 0.0, 1.0);
+  vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+  vec3 lit = vColor * (ambient + uLightColor * wrap * 0.7);
+  float fog = uFog.y > uFog.x ? clamp((length(incident) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0) : 0.0;
+  fragColor = vec4(mix(lit, uFogColor, fog * fog), 1.0);
+}
+)";
+
+constexpr const char* kSkyVertex = R"(#version 300 es
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vNdc = p;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragment = R"(#version 300 es
+precision highp float;
+in vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uCameraPosition;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+out vec4 fragColor;
+void main() {
+  vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
+  vec3 dir = normalize(far.xyz / far.w - uCameraPosition);
+  float t = pow(clamp(dir.y, 0.0, 1.0), 0.6);
+  fragColor = vec4(mix(uHorizon, uTop, t), 1.0);
+}
+)";
+
+constexpr const char* kQuadVertex = R"(#version 300 es
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aCentreAndSize;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+uniform vec3 uAxisX;
+uniform vec3 uAxisY;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+  vec3 world = aCentreAndSize.xyz + (uAxisX * aCorner.x + uAxisY * aCorner.y) * aCentreAndSize.w;
+  vCorner = aCorner;
+  vColor = aColor;
+  gl_Position = uViewProjection * vec4(world, 1.0);
+}
+)";
+
+constexpr const char* kQuadFragment = R"(#version 300 es
+precision highp float;
+in vec2 vCorner;
+in vec4 vColor;
+uniform int uAdditive;
+out vec4 fragColor;
+void main() {
+  float r = length(vCorner);
+  if (r > 1.0) discard;
+  if (uAdditive == 1) {
+    float glow = 1.0 - smoothstep(0.0, 1.0, r);
+    fragColor = vec4(vColor.rgb * vColor.a * glow, 1.0);
+  } else {
+    fragColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.35, 1.0, r)));
+  }
+}
+)";
+
+GLuint CompileShader(GLenum kind, const char* source) {
+  const GLuint shader = glCreateShader(kind);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok == GL_FALSE) {
+    char log[1024] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    glDeleteShader(shader);
+    throw std::runtime_error(std::string("a shader does not compile: ") + log);
+  }
+  return shader;
+}
+
+GLuint LinkProgram(const char* vertex, const char* fragment) {
+  const GLuint vs = CompileShader(GL_VERTEX_SHADER, vertex);
+  const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragment);
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (ok == GL_FALSE) {
+    char log[1024] = {};
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    glDeleteProgram(program);
+    throw std::runtime_error(std::string("a shader program does not link: ") + log);
+  }
+  return program;
+}
+
+GLint Uniform(GLuint program, const char* name) {
+  return glGetUniformLocation(program, name);
+}
+
+// Grows a dynamic buffer to hold `bytes` and fills it, replacing the old storage so the driver
+// need not wait for draws still reading it.
+void Stream(GLuint buffer, std::size_t& capacity, const void* data, std::size_t bytes) {
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  if (bytes > capacity) capacity = std::max(bytes, capacity * 2);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+  if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+constexpr int kInstanceFirstAttribute = 2;
+constexpr int kInstanceAttributes = 8;
+
+}  // namespace
+
+Renderer::Renderer() {
+  meshProgram_ = LinkProgram(kMeshVertex, kMeshFragment);
+  skyProgram_ = LinkProgram(kSkyVertex, kSkyFragment);
+  quadProgram_ = LinkProgram(kQuadVertex, kQuadFragment);
+  glGenBuffers(1, &instanceBuffer_);
+  glGenBuffers(1, &quadBuffer_);
+  glGenVertexArrays(1, &skyVao_);
+
+  static constexpr float kCorners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+  glGenVertexArrays(1, &quadVao_);
+  glBindVertexArray(quadVao_);
+  GLuint corners = 0;
+  glGenBuffers(1, &corners);
+  glBindBuffer(GL_ARRAY_BUFFER, corners);
+  glBufferData(GL_ARRAY_BUFFER, sizeof kCorners, kCorners, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glBindVertexArray(0);
+  // The vertex array keeps the buffer alive.
+  glDeleteBuffers(1, &corners);
+}
+
+Renderer::~Renderer() {
+  for (auto& m : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vertexBuffer);
+    glDeleteBuffers(1, &m.indexBuffer);
+  }
+  glDeleteVertexArrays(1, &quadVao_);
+  glDeleteVertexArrays(1, &skyVao_);
+  glDeleteBuffers(1, &instanceBuffer_);
+  glDeleteBuffers(1, &quadBuffer_);
+  glDeleteProgram(meshProgram_);
+  glDeleteProgram(skyProgram_);
+  glDeleteProgram(quadProgram_);
+}
+
+void Renderer::Begin(const FrameCamera& camera, const RenderEnvironment& environment,
+                     const glm::vec3& sunDirection, const glm::vec3& sunColor) {
+  camera_ = camera;
+  environment_ = environment;
+  const float length = glm::length(sunDirection);
+  sunDirection_ = length > 1e-5f ? sunDirection / length : glm::vec3(0, -1, 0);
+  sunColor_ = sunColor;
+  instances_.clear();
+  keys_.clear();
+  shadows_.clear();
+  billboards_.clear();
+}
+
+int Renderer::Upload(const std::shared_ptr<const Mesh>& mesh) {
+  const Mesh& m = *mesh;
+  std::vector<float> interleaved;
+  interleaved.reserve(m.vertexCount() * 6);
+  std::vector<glm::vec3> normals = m.normals();
+  if (normals.size() != m.vertexCount()) {
+    // Smooth normals from the faces when the mesh brings none.
+    normals.assign(m.vertexCount(), glm::vec3(0.0f));
+    const auto& v = m.vertices();
+    for (int s = 0; s < m.subMeshCount(); ++s) {
+      const auto& t = m.GetTriangles(s);
+      for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
+        const glm::vec3 n =
+            glm::cross(v[static_cast<std::size_t>(t[i + 1])] - v[static_cast<std::size_t>(t[i])],
+                       v[static_cast<std::size_t>(t[i + 2])] - v[static_cast<std::size_t>(t[i])]);
+        for (int k = 0; k < 3; ++k)
+          normals[static_cast<std::size_t>(t[i + static_cast<std::size_t>(k)])] += n;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < m.vertexCount(); ++i) {
+    const glm::vec3& p = m.vertices()[i];
+    interleaved.insert(interleaved.end(),
+                       {p.x, p.y, p.z, normals[i].x, normals[i].y, normals[i].z});
+  }
+  std::vector<std::uint32_t> indices;
+  indices.reserve(m.indexCount());
+  GpuMesh gpu;
+  gpu.mesh = mesh;
+  for (int s = 0; s < m.subMeshCount(); ++s) {
+    const auto& t = m.GetTriangles(s);
+    gpu.subMeshes.push_back({indices.size(), static_cast<GLsizei>(t.size())});
+    indices.insert(indices.end(), t.begin(), t.end());
+  }
+  glGenVertexArrays(1, &gpu.vao);
+  glBindVertexArray(gpu.vao);
+  glGenBuffers(1, &gpu.vertexBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)),
+               interleaved.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                        reinterpret_cast<const void*>(3 * sizeof(float)));
+  glGenBuffers(1, &gpu.indexBuffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+               GL_STATIC_DRAW);
+  for (int a = 0; a < kInstanceAttributes; ++a) {
+    glEnableVertexAttribArray(static_cast<GLuint>(kInstanceFirstAttribute + a));
+    glVertexAttribDivisor(static_cast<GLuint>(kInstanceFirstAttribute + a), 1);
+  }
+  glBindVertexArray(0);
+
+  int slot;
+  if (!freeSlots_.empty()) {
+    slot = freeSlots_.back();
+    freeSlots_.pop_back();
+    meshes_[static_cast<std::size_t>(slot)] = std::move(gpu);
+  } else {
+    slot = static_cast<int>(meshes_.size());
+    meshes_.push_back(std::move(gpu));
+  }
+  slotOfMesh_[mesh.get()] = slot;
+  return slot;
+}
+
+void Renderer::ReleaseUnusedMeshes() {
+  for (std::size_t slot = 0; slot < meshes_.size(); ++slot) {
+    GpuMesh& m = meshes_[slot];
+    if (m.mesh == nullptr || m.mesh.use_count() > 1) continue;
+    slotOfMesh_.erase(m.mesh.get());
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vertexBuffer);
+    glDeleteBuffers(1, &m.indexBuffer);
+    m = GpuMesh{};
+    freeSlots_.push_back(static_cast<int>(slot));
+  }
+}
+
+void Renderer::DrawMesh(const std::shared_ptr<const Mesh>& mesh, const glm::mat4& localToWorld,
+                        const glm::vec4* colors, std::size_t colorCount) {
+  if (mesh == nullptr || mesh->vertexCount() == 0) return;
+  const auto found = slotOfMesh_.find(mesh.get());
+  const int slot = found != slotOfMesh_.end() ? found->second : Upload(mesh);
+  const glm::mat3 normal = glm::inverseTranspose(glm::mat3(localToWorld));
+  // The sort key has room for 4096 submeshes a mesh.
+  const int subMeshes = std::min(mesh->subMeshCount(), 4096);
+  for (int s = 0; s < subMeshes; ++s) {
+    if (mesh->GetTriangles(s).empty()) continue;
+    const glm::vec4 color = colorCount == 0
+                                ? glm::vec4(0.8f, 0.8f, 0.8f, 1.0f)
+                                : colors[std::min(static_cast<std::size_t>(s), colorCount - 1)];
+    const auto index = static_cast<std::uint64_t>(instances_.size());
+    keys_.push_back(static_cast<std::uint64_t>(slot) << 40 | static_cast<std::uint64_t>(s) << 28 |
+                    index);
+    instances_.push_back({localToWorld, color, glm::vec4(normal[0], 0.0f),
+                          glm::vec4(normal[1], 0.0f), glm::vec4(normal[2], 0.0f)});
+  }
+}
+
+void Renderer::DrawBlobShadow(const glm::vec3& centre, float radius) {
+  shadows_.push_back({glm::vec4(centre, radius), glm::vec4(0, 0, 0, environment_.shadowStrength)});
+}
+
+void Renderer::DrawBillboard(const glm::vec3& centre, float size, const glm::vec4& color) {
+  billboards_.push_back({glm::vec4(centre, size * 0.5f), color});
+}
+
+void Renderer::End(unsigned framebuffer, glm::ivec2 size) {
+  const std::size_t uploaded = stats_.uploadedMeshes;
+  stats_ = {};
+  stats_.uploadedMeshes = uploaded;
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, size.x, size.y);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glClearColor(environment_.skyHorizonColor.r, environment_.skyHorizonColor.g,
+               environment_.skyHorizonColor.b, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  DrawSky();
+  DrawMeshes();
+  DrawQuads(shadows_, false);
+  DrawQuads(billboards_, true);
+  glBindVertexArray(0);
+  stats_.uploadedMeshes = meshes_.size() - freeSlots_.size();
+}
+
+void Renderer::DrawSky() {
+  glDisable(GL_DEPTH_TEST);
+  glUseProgram(skyProgram_);
+  const glm::mat4 inverse = glm::inverse(camera_.projection * camera_.view);
+  glUniformMatrix4fv(Uniform(skyProgram_, "uInverseViewProjection"), 1, GL_FALSE,
+                     glm::value_ptr(inverse));
+  glUniform3fv(Uniform(skyProgram_, "uCameraPosition"), 1, glm::value_ptr(camera_.position));
+  glUniform3fv(Uniform(skyProgram_, "uTop"), 1, glm::value_ptr(environment_.skyTopColor));
+  glUniform3fv(Uniform(skyProgram_, "uHorizon"), 1, glm::value_ptr(environment_.skyHorizonColor));
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.drawCalls;
+}
+
+void Renderer::DrawMeshes() {
+  if (keys_.empty()) return;
+  std::sort(keys_.begin(), keys_.end());
+  sorted_.resize(keys_.size());
+  constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << 28) - 1;
+  for (std::size_t i = 0; i < keys_.size(); ++i)
+    sorted_[i] = instances_[static_cast<std::size_t>(keys_[i] & kIndexMask)];
+  Stream(instanceBuffer_, instanceCapacity_, sorted_.data(), sorted_.size() * sizeof(Instance));
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glUseProgram(meshProgram_);
+  const glm::mat4 viewProjection = camera_.projection * camera_.view;
+  glUniformMatrix4fv(Uniform(meshProgram_, "uViewProjection"), 1, GL_FALSE,
+                     glm::value_ptr(viewProjection));
+  glUniform3fv(Uniform(meshProgram_, "uCameraPosition"), 1, glm::value_ptr(camera_.position));
+  glUniform3fv(Uniform(meshProgram_, "uLightDirection"), 1, glm::value_ptr(sunDirection_));
+  glUniform3fv(Uniform(meshProgram_, "uLightColor"), 1, glm::value_ptr(sunColor_));
+  glUniform3fv(Uniform(meshProgram_, "uAmbientSky"), 1,
+               glm::value_ptr(environment_.ambientSkyColor));
+  glUniform3fv(Uniform(meshProgram_, "uAmbientGround"), 1,
+               glm::value_ptr(environment_.ambientGroundColor));
+  glUniform3fv(Uniform(meshProgram_, "uFogColor"), 1, glm::value_ptr(environment_.fogColor));
+  glUniform2f(Uniform(meshProgram_, "uFog"), environment_.fogStart, environment_.fogEnd);
+
+  std::size_t begin = 0;
+  while (begin < keys_.size()) {
+    const std::uint64_t group = keys_[begin] >> 28;
+    std::size_t end = begin + 1;
+    while (end < keys_.size() && keys_[end] >> 28 == group)
+      ++end;
+    const GpuMesh& mesh = meshes_[static_cast<std::size_t>(group >> 12)];
+    const auto& range = mesh.subMeshes[static_cast<std::size_t>(group & 0xfff)];
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    const std::size_t base = begin * sizeof(Instance);
+    for (int a = 0; a < kInstanceAttributes; ++a)
+      glVertexAttribPointer(
+          static_cast<GLuint>(kInstanceFirstAttribute + a), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+          reinterpret_cast<const void*>(base + static_cast<std::size_t>(a) * sizeof(glm::vec4)));
+    const auto count = static_cast<GLsizei>(end - begin);
+    glDrawElementsInstanced(GL_TRIANGLES, range.count, GL_UNSIGNED_INT,
+                            reinterpret_cast<const void*>(range.firstIndex * sizeof(std::uint32_t)),
+                            count);
+    ++stats_.drawCalls;
+    ++stats_.batches;
+    stats_.meshInstances += count;
+    stats_.triangles += static_cast<std::size_t>(range.count / 3) * static_cast<std::size_t>(count);
+    begin = end;
+  }
+}
+
+void Renderer::DrawQuads(const std::vector<Quad>& quads, bool additive) {
+  if (quads.empty()) return;
+  Stream(quadBuffer_, quadCapacity_, quads.data(), quads.size() * sizeof(Quad));
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  if (additive)
+    glBlendFunc(GL_ONE, GL_ONE);
+  else
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1.0f, -4.0f);
+  glUseProgram(quadProgram_);
+  const glm::mat4 viewProjection = camera_.projection * camera_.view;
+  glUniformMatrix4fv(Uniform(quadProgram_, "uViewProjection"), 1, GL_FALSE,
+                     glm::value_ptr(viewProjection));
+  // Billboards face the camera; shadows lie flat.
+  const glm::mat3 cameraToWorld = glm::transpose(glm::mat3(camera_.view));
+  const glm::vec3 axisX = additive ? cameraToWorld[0] : glm::vec3(1, 0, 0);
+  const glm::vec3 axisY = additive ? cameraToWorld[1] : glm::vec3(0, 0, 1);
+  glUniform3fv(Uniform(quadProgram_, "uAxisX"), 1, glm::value_ptr(axisX));
+  glUniform3fv(Uniform(quadProgram_, "uAxisY"), 1, glm::value_ptr(axisY));
+  glUniform1i(Uniform(quadProgram_, "uAdditive"), additive ? 1 : 0);
+  glBindVertexArray(quadVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, quadBuffer_);
+  for (GLuint a = 1; a <= 2; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+    glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, sizeof(Quad),
+                          reinterpret_cast<const void*>((a - 1) * sizeof(glm::vec4)));
+  }
+  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(quads.size()));
+  ++stats_.drawCalls;
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+}
+
+}  // namespace platform

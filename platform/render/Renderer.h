@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/render/Lighting.h"
+#include "platform/render/Mesh.h"
+
+namespace platform {
+
+// What one frame cost.
+struct RenderStats {
+  int drawCalls = 0;      // GL draw calls, sky and effects included
+  int meshInstances = 0;  // submeshes drawn
+  int batches = 0;        // instanced draws of meshes (one per mesh and submesh in view)
+  std::size_t triangles = 0;
+  std::size_t uploadedMeshes = 0;  // meshes living on the GPU
+};
+
+// The view a frame is drawn from.
+struct FrameCamera {
+  glm::mat4 view{1.0f};        // world to camera space
+  glm::mat4 projection{1.0f};  // camera to clip space
+  glm::vec3 position{0.0f};    // world
+};
+
+// Draws a frame of meshes with a sky, a sun, ambient light, fog, blob shadows and additive
+// billboards on the GL context current at construction. Meshes are uploaded on first sight and
+// kept while anything else holds them; instances of one mesh and submesh are drawn in one call.
+// Once the buffers have grown to a scene's size, a frame allocates nothing.
+class Renderer {
+ public:
+  // Throws std::runtime_error when a shader does not build.
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Starts collecting a frame. `sunDirection`: world direction the light travels.
+  void Begin(const FrameCamera& camera, const RenderEnvironment& environment,
+             const glm::vec3& sunDirection, const glm::vec3& sunColor);
+  // Each submesh k takes colors[min(k, count − 1)]; count 0 draws light grey.
+  void DrawMesh(const std::shared_ptr<const Mesh>& mesh, const glm::mat4& localToWorld,
+                const glm::vec4* colors, std::size_t colorCount);
+  // A soft dark disc lying on the horizontal plane through `centre` (world, metres).
+  void DrawBlobShadow(const glm::vec3& centre, float radius);
+  // A camera-facing additive glow at `centre` (world) `size` metres across.
+  void DrawBillboard(const glm::vec3& centre, float size, const glm::vec4& color);
+  // Draws what was collected into `framebuffer`, a `size` pixels drawable.
+  void End(unsigned framebuffer, glm::ivec2 size);
+
+  const RenderStats& stats() const { return stats_; }
+  // Frees the GPU copies of meshes nothing else holds any more.
+  void ReleaseUnusedMeshes();
+
+ private:
+  struct GpuMesh;
+  struct Instance;
+  struct Quad;
+  int Upload(const std::shared_ptr<const Mesh>& mesh);
+  void DrawSky();
+  void DrawMeshes();
+  void DrawQuads(const std::vector<Quad>& quads, bool additive);
+
+  unsigned meshProgram_ = 0, skyProgram_ = 0, quadProgram_ = 0;
+  unsigned instanceBuffer_ = 0, quadBuffer_ = 0, quadVao_ = 0, skyVao_ = 0;
+  std::size_t instanceCapacity_ = 0, quadCapacity_ = 0;  // bytes on the GPU
+
+  std::vector<GpuMesh> meshes_;
+  std::vector<int> freeSlots_;
+  std::unordered_map<const Mesh*, int> slotOfMesh_;
+
+  std::vector<Instance> instances_;  // in submission order
+  std::vector<Instance> sorted_;     // in draw order
+  std::vector<std::uint64_t> keys_;  // mesh slot, submesh, instance index
+  std::vector<Quad> shadows_, billboards_;
+
+  FrameCamera camera_;
+  RenderEnvironment environment_;
+  glm::vec3 sunDirection_{0, -1, 0}, sunColor_{1.0f};
+  RenderStats stats_;
+};
+
+}  // namespace platform

@@ -1,0 +1,294 @@
+#include "platform/render/RenderModule.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/MathUtil.h"
+#include "platform/effects/ParticleEffect.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/Primitives.h"
+#include "tests/platform/render/RenderTestSupport.h"
+#include "tests/support/AllocationCounter.h"
+
+namespace platform {
+namespace {
+
+constexpr float kFov = 60.0f;
+
+// A scene with a camera at the origin looking along +z and an off-screen renderer.
+class RenderModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VANTOR_REQUIRE_OFFSCREEN(context, glm::ivec2(160, 120), 4);
+    module = &engine.AddModule<RenderModule>(engine, std::move(context));
+    camera = &engine.CreateGameObject("Camera", &scene).AddComponent<Camera>();
+    camera->gameObject().SetTag("MainCamera");
+    camera->fieldOfView = kFov;
+  }
+
+  MeshRenderer& AddShape(PrimitiveShape shape, const glm::vec3& position, const glm::vec4& color,
+                         const glm::vec3& size = glm::vec3(1.0f)) {
+    GameObject& go = engine.CreateGameObject("Shape", &scene);
+    go.transform().SetPosition(position);
+    go.AddComponent<MeshFilter>().SetMesh(primitives::Shared(shape, size, 0.1f));
+    auto& r = go.AddComponent<MeshRenderer>();
+    r.colors = {color};
+    return r;
+  }
+
+  Image Capture(glm::ivec2 size) {
+    Image image;
+    CaptureImage(engine, size, image);
+    return image;
+  }
+
+  // Pixel where a point in the camera's frame lands, by the pinhole model.
+  static glm::ivec2 Project(const glm::vec3& p, glm::ivec2 size) {
+    const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
+    const float t = std::tan(glm::radians(kFov) * 0.5f);
+    const float nx = p.x / (p.z * t * aspect), ny = p.y / (p.z * t);
+    return {static_cast<int>((nx * 0.5f + 0.5f) * static_cast<float>(size.x)),
+            static_cast<int>((0.5f - ny * 0.5f) * static_cast<float>(size.y))};
+  }
+
+  static bool IsRed(glm::u8vec4 c) { return c.r > 120 && c.g < 60 && c.b < 60; }
+
+  static int CountRed(const Image& image) {
+    int n = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x)
+        n += IsRed(image.At(x, y)) ? 1 : 0;
+    return n;
+  }
+
+  // Mean position of the red pixels, 0…1 across and down the picture.
+  static glm::vec2 RedCentre(const Image& image) {
+    glm::dvec2 sum(0.0);
+    int n = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x)
+        if (IsRed(image.At(x, y))) {
+          sum += glm::dvec2(x + 0.5, y + 0.5);
+          ++n;
+        }
+    if (n == 0) return glm::vec2(-1.0f);
+    return glm::vec2(sum / static_cast<double>(n) / glm::dvec2(image.width, image.height));
+  }
+
+  static int Brightness(glm::u8vec4 c) { return c.r + c.g + c.b; }
+
+  Engine engine;
+  Scene& scene = engine.sceneManager().CreateScene("Test");
+  RenderModule* module = nullptr;
+  Camera* camera = nullptr;
+};
+
+TEST_F(RenderModuleTest, ObjectAppearsInItsColourWhereItsPositionProjects) {
+  const glm::ivec2 size(160, 120);
+  const glm::vec3 positions[] = {{0, 0, 8}, {3, 0, 10}, {-3, 1.5f, 9}, {1, -2, 7}, {-6, -3, 14}};
+  for (const glm::vec3& p : positions) {
+    auto& shape = AddShape(PrimitiveShape::Sphere, p, {1, 0, 0, 1});
+    const Image image = Capture(size);
+    const glm::ivec2 pixel = Project(p, size);
+    EXPECT_TRUE(IsRed(image.At(pixel.x, pixel.y)))
+        << "at " << p.x << "," << p.y << "," << p.z << " pixel " << pixel.x << "," << pixel.y;
+    // The mirror image across the picture's centre stays sky.
+    EXPECT_FALSE(IsRed(image.At(size.x - 1 - pixel.x, size.y - 1 - pixel.y)) && p.x != 0.0f);
+    engine.DestroyImmediate(shape.gameObject());
+  }
+  EXPECT_EQ(0, CountRed(Capture(size))) << "nothing is left once the shapes are gone";
+}
+
+TEST_F(RenderModuleTest, NothingBehindTheCameraIsDrawn) {
+  const glm::ivec2 size(160, 120);
+  const glm::vec3 behind[] = {{0, 0, -6}, {2, 1, -4}, {0, 0, -1.2f}, {-30, 0, -1}};
+  for (const glm::vec3& p : behind)
+    AddShape(PrimitiveShape::Box, p, {1, 0, 0, 1}, glm::vec3(2.0f));
+  // The nearest box ends 0.2 m behind the camera, inside the near plane's reach.
+  EXPECT_EQ(0, CountRed(Capture(size)));
+  AddShape(PrimitiveShape::Box, {0, 0, 6}, {1, 0, 0, 1});
+  EXPECT_GT(CountRed(Capture(size)), 50) << "the same shape in front is seen";
+}
+
+TEST_F(RenderModuleTest, TwoSizesShowTheSameFraming) {
+  AddShape(PrimitiveShape::Box, {1.5f, 1.0f, 9}, {1, 0, 0, 1});
+  camera->transform().SetPosition({0, 0.5f, 0});
+  camera->transform().SetRotation(math::Euler({4, -3, 0}));
+  const Image small = Capture({90, 160});
+  const Image large = Capture({360, 640});
+  ASSERT_GT(CountRed(small), 10);
+  const glm::vec2 a = RedCentre(small), b = RedCentre(large);
+  EXPECT_NEAR(a.x, b.x, 0.01f);
+  EXPECT_NEAR(a.y, b.y, 0.01f);
+  // Four times the pixels each way: sixteen times the area.
+  EXPECT_NEAR(16.0, static_cast<double>(CountRed(large)) / CountRed(small), 2.0);
+}
+
+TEST_F(RenderModuleTest, DrawCallsGrowWithMeshesNotWithObjects) {
+  auto drawCallsWith = [&](int objects) {
+    for (int i = 0; i < objects; ++i)
+      AddShape(i % 2 == 0 ? PrimitiveShape::Box : PrimitiveShape::Sphere,
+               {static_cast<float>(i % 10) - 5.0f, static_cast<float>(i / 10 % 10) - 5.0f,
+                20.0f + static_cast<float>(i / 100)},
+               i % 3 == 0 ? glm::vec4(1, 0, 0, 1) : glm::vec4(0, 0, 1, 1), glm::vec3(0.5f))
+          .castShadows = false;
+    module->DrawFrame();
+    return module->stats();
+  };
+  const RenderStats few = drawCallsWith(6);
+  EXPECT_EQ(2, few.batches) << "boxes and spheres";
+  EXPECT_EQ(6, few.meshInstances);
+  const RenderStats many = drawCallsWith(300);
+  EXPECT_EQ(few.drawCalls, many.drawCalls);
+  EXPECT_EQ(306, many.meshInstances);
+  EXPECT_EQ(2u, many.uploadedMeshes) << "each mesh is uploaded once";
+  AddShape(PrimitiveShape::Cone, {0, 0, 5}, {0, 1, 0, 1});
+  module->DrawFrame();
+  EXPECT_EQ(3, module->stats().batches);
+}
+
+TEST_F(RenderModuleTest, AFrameAllocatesNothingOnceWarm) {
+  for (int i = 0; i < 200; ++i)
+    AddShape(static_cast<PrimitiveShape>(i % 6),
+             {static_cast<float>(i % 20) - 10.0f, 0.5f, 5.0f + static_cast<float>(i / 20)},
+             {0.2f * static_cast<float>(i % 5), 0.5f, 0.8f, 1.0f});
+  auto& effect = engine.CreateGameObject("Burst", &scene).AddComponent<ParticleEffect>();
+  effect.duration = 100.0f;
+  effect.Play();
+  module->DrawFrame();
+  module->DrawFrame();
+  const std::size_t before = vantor::testing::AllocationCount();
+  for (int i = 0; i < 10; ++i)
+    module->DrawFrame();
+  EXPECT_EQ(before, vantor::testing::AllocationCount());
+  EXPECT_GT(module->stats().meshInstances, 190);
+}
+
+TEST_F(RenderModuleTest, PlayingParticleEffectBrightensThePixelsAroundIt) {
+  const glm::ivec2 size(160, 120);
+  auto& effect = engine.CreateGameObject("Burst", &scene).AddComponent<ParticleEffect>();
+  effect.transform().SetPosition({-2, 0.5f, 8});
+  effect.startColor = {1.0f, 0.6f, 0.2f, 1.0f};
+  effect.startSize = 1.5f;
+  effect.duration = 10.0f;
+  const glm::ivec2 at = Project({-2, 0.5f, 8}, size);
+  const glm::ivec2 far = Project({3, -1, 8}, size);
+  const Image idle = Capture(size);
+  effect.Play();
+  const Image playing = Capture(size);
+  EXPECT_GT(Brightness(playing.At(at.x, at.y)), Brightness(idle.At(at.x, at.y)) + 60);
+  EXPECT_EQ(idle.At(far.x, far.y), playing.At(far.x, far.y)) << "away from the burst";
+  effect.Stop();
+  EXPECT_EQ(idle.At(at.x, at.y), Capture(size).At(at.x, at.y)) << "a stopped effect is not drawn";
+}
+
+TEST_F(RenderModuleTest, ShadowCasterDarkensTheGroundUnderIt) {
+  const glm::ivec2 size(160, 120);
+  camera->transform().SetPosition({0, 4, 0});
+  camera->transform().SetRotation(math::LookRotation(glm::vec3(0, -4, 6)));
+  auto& ground =
+      AddShape(PrimitiveShape::Box, {0, -0.05f, 10}, {0.3f, 0.8f, 0.3f, 1}, {30, 0.1f, 30});
+  auto& ball = AddShape(PrimitiveShape::Sphere, {0, 1, 6}, {1, 0, 0, 1});
+  const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
+  auto pixel = [&](const glm::vec3& world) {
+    const glm::vec3 v = camera->WorldToViewportPoint(world, aspect);
+    return glm::ivec2(static_cast<int>(v.x * size.x), static_cast<int>((1.0f - v.y) * size.y));
+  };
+  const glm::ivec2 under = pixel({0, 0, 6}), away = pixel({3, 0, 8});
+  const Image shaded = Capture(size);
+  ball.castShadows = false;
+  const Image plain = Capture(size);
+  EXPECT_FALSE(IsRed(shaded.At(under.x, under.y))) << "the ground under the ball is in view";
+  EXPECT_LT(Brightness(shaded.At(under.x, under.y)) + 40, Brightness(plain.At(under.x, under.y)));
+  EXPECT_EQ(shaded.At(away.x, away.y), plain.At(away.x, away.y));
+  EXPECT_TRUE(ground.castShadows) << "the ground casts nothing because it is not above the plane";
+
+  // A surface finder decides where the shadow lies, and that there is none over a gap.
+  ball.castShadows = true;
+  std::vector<glm::vec3> asked;
+  module->findShadowSurface = [&](const glm::vec3& from, float& y) {
+    asked.push_back(from);
+    y = 0.0f;
+    return from.x < 1.0f && from.x > -1.0f;
+  };
+  EXPECT_EQ(shaded.At(under.x, under.y), Capture(size).At(under.x, under.y));
+  EXPECT_NEAR(0.5f, asked.back().y, 0.05f) << "asked from just under the ball";
+  ball.transform().SetPosition({2, 1, 6});
+  const glm::ivec2 underMoved = pixel({2, 0, 6});
+  EXPECT_EQ(plain.At(underMoved.x, underMoved.y), Capture(size).At(underMoved.x, underMoved.y))
+      << "nothing under the ball: no shadow";
+}
+
+TEST_F(RenderModuleTest, BodiesAreDrawnBetweenTheirLastTwoStepPoses) {
+  const glm::ivec2 size(160, 120);
+  auto& shape = AddShape(PrimitiveShape::Sphere, {-2, 0, 10}, {1, 0, 0, 1});
+  auto& body = shape.gameObject().AddComponent<Rigidbody>();
+  Time::State& time = engine.time();
+  time.fixedDeltaTime = 0.02f;
+  module->FixedStep(0.02f);
+  shape.transform().SetPosition({2, 0, 10});
+  module->FixedStep(0.02f);
+  auto drawnX = [&](double sinceStep) {
+    time.fixedTime = 1.0;
+    time.time = 1.0 + sinceStep;
+    return RedCentre(Capture(size)).x;
+  };
+  auto projectedX = [&](float x) {
+    return (static_cast<float>(Project({x, 0, 10}, size).x) + 0.5f) / static_cast<float>(size.x);
+  };
+  struct Case {
+    double sinceStep;  // seconds of game time since the last step
+    float x;           // where the body should be drawn
+  };
+  for (const Case& c : {Case{0.0, -2.0f}, Case{0.01, 0.0f}, Case{0.015, 1.0f}, Case{0.05, 2.0f}})
+    EXPECT_NEAR(projectedX(c.x), drawnX(c.sinceStep), 0.02f) << c.sinceStep << " s after the step";
+
+  // The camera following the body moves with the same interpolation: the body holds still in
+  // the picture.
+  module->cameraBody = Ref<Rigidbody>(&body);
+  EXPECT_NEAR(projectedX(2.0f), drawnX(0.01), 0.02f);
+  module->cameraBody.Reset();
+
+  // Moved since the last step: drawn where it is.
+  shape.transform().SetPosition({3, 0, 10});
+  EXPECT_NEAR(projectedX(3.0f), drawnX(0.01), 0.02f);
+  module->interpolateBodies = false;
+  shape.transform().SetPosition({2, 0, 10});
+  EXPECT_NEAR(projectedX(2.0f), drawnX(0.01), 0.02f);
+}
+
+TEST_F(RenderModuleTest, PhysicsSurfaceFinderLaysTheShadowOnWhatIsBelow) {
+  const glm::ivec2 size(160, 120);
+  engine.AddModule<PhysicsWorld>();
+  camera->transform().SetPosition({0, 5, 0});
+  camera->transform().SetRotation(math::LookRotation(glm::vec3(0, -3, 6)));
+  // A raised platform with its top at y = 2; the default plane (y = 0) is hidden inside it.
+  auto& platformTop =
+      AddShape(PrimitiveShape::Box, {0, 1.5f, 8}, {0.3f, 0.8f, 0.3f, 1}, {10, 1, 10});
+  platformTop.gameObject().AddComponent<BoxCollider>().SetSize({10, 1, 10});
+  auto& ball = AddShape(PrimitiveShape::Sphere, {0, 3, 6}, {1, 0, 0, 1});
+  const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
+  const glm::vec3 v = camera->WorldToViewportPoint({0, 2, 6}, aspect);
+  const glm::ivec2 under(static_cast<int>(v.x * size.x), static_cast<int>((1.0f - v.y) * size.y));
+
+  ball.castShadows = false;
+  const Image plain = Capture(size);
+  ball.castShadows = true;
+  EXPECT_EQ(plain.At(under.x, under.y), Capture(size).At(under.x, under.y))
+      << "on the default plane the shadow is inside the platform";
+  module->findShadowSurface = PhysicsShadowSurface();
+  const Image shaded = Capture(size);
+  EXPECT_FALSE(IsRed(shaded.At(under.x, under.y)));
+  EXPECT_LT(Brightness(shaded.At(under.x, under.y)) + 40, Brightness(plain.At(under.x, under.y)));
+}
+
+}  // namespace
+}  // namespace platform
