@@ -1,20 +1,25 @@
 #include "apps/vantor/GameApp.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
 
+#include "apps/vantor/Autopilot.h"
+#include "apps/vantor/LevelTally.h"
 #include "apps/vantor/Trace.h"
 #include "commons/data/Persistence.h"
 #include "commons/data/SaveFileReader.h"
 #include "commons/init/BaseGameSystems.h"
 #include "commons/levels/LevelEvents.h"
 #include "commons/levels/LevelSystem.h"
+#include "commons/utility/MathUtility.h"
 #include "game/init/GameInitializer.h"
 #include "platform/app/Application.h"
 #include "platform/content/Resources.h"
+#include "platform/input/InputModule.h"
 #include "platform/io/IoError.h"
 #include "platform/io/Nrbf.h"
 #include "platform/log/Log.h"
@@ -45,6 +50,24 @@ int RunGame(const RunOptions& options) {
   tarvo::Vantor::Init::RegisterAllTypes();
   platform::Engine engine(std::make_unique<platform::VirtualClock>());
   auto& resources = tarvo::Vantor::Init::AddGameModules(engine, options.contentRoot);
+  // The finger: a script, the autopilot, or nobody. A bad script stops the run here, before
+  // anything is loaded or saved.
+  try {
+    if (options.script)
+      platform::input::AddScriptedInput(engine, *options.script);
+    else if (options.autoplay)
+      platform::input::AddInput(engine, std::make_unique<Autopilot>());
+    else
+      platform::input::AddInput(engine, std::make_unique<platform::input::NullInputSource>());
+  } catch (const std::exception& e) {
+    // An InputScriptError names the file, the line and the field.
+    platform::log::Error("Stopping: {}", e.what());
+    return kExitError;
+  }
+  if (options.seed)
+    tarvo::Commons::Utility::MathUtility::Seed(*options.seed);
+  else if (options.headless)
+    tarvo::Commons::Utility::MathUtility::Seed(kHeadlessSeed);
   // The saved player template name must name one of this content's templates.
   Persistence::SetPlayerTemplateCheck(
       [&resources](const std::string& name) { return resources.TemplateExists(name); });
@@ -57,33 +80,45 @@ int RunGame(const RunOptions& options) {
   };
 
   int exitCode = 0;
+  bool stoppedOnError = false;
   engine.sceneManager().sceneLoadFailed.Subscribe(
       &engine, [&](const std::string& scene, const std::string& error) {
         platform::log::Error("Stopping: scene '{}' could not be loaded: {}", scene, error);
         exitCode = kExitSceneLoadFailed;
+        stoppedOnError = true;
         platform::Application::Quit(kExitSceneLoadFailed);
       });
 
   // The buttons of panels that are not built yet, pressed at the start of the next frame so
-  // the level's own handlers of the same event have run.
+  // the level's own handlers of the same event have run. The autopilot presses start, and a
+  // run of several levels starts and goes on after each result.
+  const bool startLevel = options.startLevel || options.autoplay || options.levels.has_value();
+  const bool advance = options.advance || options.levels.has_value();
   bool pressStart = false, pressNext = false, pressRestart = false;
   bool firstLevel = true;
+  bool progressed = false;
   LevelEvents::OnLevelCreated.Subscribe(&options, [&](int) {
-    if (options.startLevel && firstLevel) pressStart = true;
+    if (startLevel && firstLevel) pressStart = true;
     firstLevel = false;
   });
   LevelEvents::OnLevelResulted.Subscribe(&options, [&](int, bool success) {
-    if (!options.advance) return;
+    progressed = true;
+    if (!advance) return;
     (success ? pressNext : pressRestart) = true;
   });
+  std::optional<LevelTally> tally;
+  if (options.levels) tally.emplace(engine.sceneManager(), *options.levels, std::cout);
 
   engine.sceneManager().LoadSceneAsync("Init");
-  const double endTime = options.seconds.value_or(0.0);
+  std::optional<double> endTime = options.seconds;
+  if (options.levels && !options.seconds && !options.frames)
+    endTime = kSecondsPerLevel * std::max(1, *options.levels);
   try {
     while (!platform::Application::QuitRequested() && gSignal == 0) {
       if (options.frames && engine.time().frameCount >= *options.frames) break;
-      if (options.seconds && engine.time().time >= endTime) break;
+      if (endTime && engine.time().time >= *endTime) break;
       engine.RunFrame();
+      if (tally && tally->done()) break;
       auto* levels = BaseGameSystems::LevelSystem();
       if (levels != nullptr && pressStart) {
         pressStart = false;
@@ -105,10 +140,21 @@ int RunGame(const RunOptions& options) {
   } catch (const std::exception& e) {
     platform::log::Error("Stopping on an error: {}", e.what());
     exitCode = kExitError;
+    stoppedOnError = true;
   }
   if (gSignal != 0) platform::log::Info("Stopping on signal {}", gSignal.load());
-  // Like a phone backgrounding the app: the pause notification saves progress.
-  sendPause(true);
+  if (tally && !tally->allCompleted()) {
+    if (!tally->done())
+      platform::log::Error("Stopping with {} of {} levels played", tally->played(),
+                           *options.levels);
+    if (exitCode == 0) exitCode = kExitLevelsNotCompleted;
+  }
+  // Like a phone backgrounding the app: the pause notification saves progress. A run that broke
+  // off on an error before any result has none to keep, and its save file stays as it was.
+  if (stoppedOnError && !progressed)
+    platform::log::Info("No level had a result: the save file is left as it was");
+  else
+    sendPause(true);
   if (const auto* store = Persistence::Existing();
       store != nullptr && store->LastSaveError().has_value()) {
     platform::log::Error("Progress was not saved to {}: {}", store->FilePath().string(),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,17 +20,35 @@ struct RunOptions {
   // Every this many frames the app is paused and resumed, as when the player switches away
   // and back; each pause saves.
   std::optional<long long> pauseEvery;
+  // Seeds the shared random source; headless runs without one use kHeadlessSeed, so that a
+  // run repeats exactly, windowed ones the clock.
+  std::optional<std::uint32_t> seed;
+  // Plays the pointer events of this input script (checked before anything loads).
+  std::optional<std::filesystem::path> script;
+  // The autopilot plays, and presses start itself.
+  bool autoplay = false;
+  // Plays this many levels (pressing start, advancing after a success, retrying after a
+  // failure), printing a line for each, then stops; without --seconds or --frames at most
+  // kSecondsPerLevel of game time per level.
+  std::optional<int> levels;
 };
+
+inline constexpr std::uint32_t kHeadlessSeed = 1;
+inline constexpr double kSecondsPerLevel = 600.0;
 
 // Exit codes of a run besides 0 and the code a quit asks for.
 inline constexpr int kExitSceneLoadFailed = 1;
 inline constexpr int kExitError = 2;
 // A headless run whose last save failed: its progress is not on disk.
 inline constexpr int kExitSaveFailed = 3;
+// A --levels run in which a level was failed, or that ended before all were played.
+inline constexpr int kExitLevelsNotCompleted = 4;
 
 // Boots the initial scene and runs the frame loop until the run's end, a quit, or a signal.
 // Returns the process exit code. Progress is saved on every way out, as when a phone
-// backgrounds the app.
+// backgrounds the app, except when the run stops on an error before any level had a result:
+// then there is no progress to keep and the save file stays as it was. A bad input script
+// stops the run before anything loads.
 int RunGame(const RunOptions& options);
 
 // Prints the save map of a file (or the data directory's) as JSON, and on the error stream

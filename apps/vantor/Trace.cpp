@@ -5,13 +5,58 @@
 #include "commons/levels/LevelEvents.h"
 #include "commons/player/PlayerEntity.h"
 #include "commons/timer/TimerUtility.h"
+#include "game/damageables/DamageableEvents.h"
+#include "game/gameplay/GameplayEvents.h"
+#include "game/player/RocketEvents.h"
+#include "platform/input/InputModule.h"
 
 namespace vantor::app {
 
 using tarvo::Commons::Levels::LevelEvents;
 using tarvo::Commons::Player::PlayerEntity;
+using tarvo::Vantor::Gameplay::DamageableEvents;
+using tarvo::Vantor::Gameplay::DamageableType;
+using tarvo::Vantor::Gameplay::GameplayEvents;
+using tarvo::Vantor::Gameplay::RocketEvents;
 
-Trace::Trace(platform::Engine& engine, const std::string& path) : engine_(engine), out_(path) {
+namespace {
+
+const char* TypeName(DamageableType type) {
+  switch (type) {
+    case DamageableType::Stone:
+      return "Stone";
+    case DamageableType::BarrelTNT:
+      return "BarrelTNT";
+    case DamageableType::CubicTNT:
+      return "CubicTNT";
+    case DamageableType::Tank:
+      return "Tank";
+    case DamageableType::Container:
+      return "Container";
+    case DamageableType::PhaseGate:
+      return "PhaseGate";
+  }
+  return "unknown";
+}
+
+const char* KindName(platform::input::InputEventKind kind) {
+  switch (kind) {
+    case platform::input::InputEventKind::Down:
+      return "down";
+    case platform::input::InputEventKind::Drag:
+      return "drag";
+    case platform::input::InputEventKind::Up:
+      return "up";
+    case platform::input::InputEventKind::Key:
+      return "key";
+  }
+  return "unknown";
+}
+
+}  // namespace
+
+Trace::Trace(platform::Engine& engine, const std::string& path)
+    : engine_(engine), input_(engine.GetModule<platform::input::InputModule>()), out_(path) {
   if (!out_) throw std::runtime_error("cannot write the trace file " + path);
   auto& scenes = engine.sceneManager();
   scenes.sceneLoaded.Subscribe(this, [this](platform::Scene& s, platform::LoadSceneMode) {
@@ -44,6 +89,36 @@ Trace::Trace(platform::Engine& engine, const std::string& path) : engine_(engine
       this, [this](const std::string& id) {
         Write("timerCompleted", {{"id", id}});
       });
+
+  GameplayEvents::OnRocketCollected.Subscribe(this, [this] { Write("rocketCollected"); });
+  GameplayEvents::OnStackedRocketCountUpdated.Subscribe(this, [this](int count) {
+    Write("stackedRocketCount", {{"count", count}});
+  });
+  GameplayEvents::OnAttackPhaseUpdated.Subscribe(this, [this](bool active) {
+    Write("attackPhase", {{"active", active}});
+  });
+  RocketEvents::OnRocketLaunched.Subscribe(this, [this](std::int32_t target) {
+    Write("rocketLaunched", {{"target", target}});
+  });
+  RocketEvents::OnRocketHit.Subscribe(this, [this](DamageableType type) {
+    Write("rocketHit", {{"type", TypeName(type)}});
+  });
+  DamageableEvents::OnObstacleDestroyed.Subscribe(this, [this](DamageableType type) {
+    Write("obstacleDestroyed", {{"type", TypeName(type)}});
+  });
+  DamageableEvents::OnExplosion.Subscribe(this, [this](const glm::vec3& p) {
+    Write("explosion", {{"position", {p.x, p.y, p.z}}});
+  });
+  if (input_ != nullptr)
+    input_->eventAccepted.Subscribe(this, [this](const platform::input::InputEvent& e) {
+      if (e.kind == platform::input::InputEventKind::Key) {
+        Write("input", {{"kind", "key"}, {"key", "back"}});
+        return;
+      }
+      Write("input", {{"kind", KindName(e.kind)},
+                      {"pointer", e.pointerId},
+                      {"position", {e.position.x, e.position.y}}});
+    });
 }
 
 Trace::~Trace() {
@@ -59,6 +134,14 @@ Trace::~Trace() {
   PlayerEntity::OnPlayerCompletedLevel.UnsubscribeAll(this);
   PlayerEntity::OnPlayerFailedLevel.UnsubscribeAll(this);
   tarvo::Commons::Utility::TimerUtility::OnTimerCompleted.UnsubscribeAll(this);
+  GameplayEvents::OnRocketCollected.UnsubscribeAll(this);
+  GameplayEvents::OnStackedRocketCountUpdated.UnsubscribeAll(this);
+  GameplayEvents::OnAttackPhaseUpdated.UnsubscribeAll(this);
+  RocketEvents::OnRocketLaunched.UnsubscribeAll(this);
+  RocketEvents::OnRocketHit.UnsubscribeAll(this);
+  DamageableEvents::OnObstacleDestroyed.UnsubscribeAll(this);
+  DamageableEvents::OnExplosion.UnsubscribeAll(this);
+  if (input_ != nullptr) input_->eventAccepted.UnsubscribeAll(this);
 }
 
 void Trace::Write(const std::string& event, nlohmann::json fields) {

@@ -7,10 +7,22 @@
 
 #include "platform/core/Engine.h"
 
+namespace platform::input {
+class InputModule;
+}
+
 namespace vantor::app {
 
 // Writes what happened in a run, one JSON object a line: {"frame", "time", "event", ...} with
 // `time` the game time in seconds. Each line is flushed so a crash loses nothing written.
+//
+// Events: sceneLoaded, sceneUnloaded (scene); levelCreated, levelStarted, levelDestroying,
+// levelDestroyed (level); levelResulting, levelResulted (level, success); playerCompleted,
+// playerFailed; timerCompleted (id); rocketCollected; stackedRocketCount (count); attackPhase
+// (active); rocketLaunched (target: instance id of the target's scene object); rocketHit and
+// obstacleDestroyed (type: the obstacle type's name); explosion (position [x, y, z]); input
+// (kind "down", "drag", "up" or "key"; pointer and position [x, y] in pixels, or key) for
+// every event the input module accepted, when the engine has one when the trace is made.
 class Trace {
  public:
   Trace(platform::Engine& engine, const std::string& path);
@@ -22,6 +34,7 @@ class Trace {
 
  private:
   platform::Engine& engine_;
+  platform::input::InputModule* input_ = nullptr;
   std::ofstream out_;
 };
 

@@ -29,6 +29,22 @@ int main(int argc, char** argv) {
   cli.add_flag("--start-level", run.startLevel, "Press start once the first level is ready");
   cli.add_flag("--advance", run.advance,
                "After each result, go on to the next level (or restart a failed one)");
+  std::uint32_t seed = 0;
+  auto* seedOpt = cli.add_option("--seed", seed,
+                                 "Seed of the shared random source (headless runs default to " +
+                                     std::to_string(vantor::app::kHeadlessSeed) + ")");
+  std::string script;
+  auto* scriptOpt = cli.add_option("--script", script,
+                                   "Play the pointer events of this input script (JSON lines)");
+  auto* autoplayOpt = cli.add_flag("--autoplay", run.autoplay,
+                                   "Let the autopilot play: it presses start, touches to ride "
+                                   "and swipes to steer");
+  scriptOpt->excludes(autoplayOpt);
+  int levels = 0;
+  auto* levelsOpt = cli.add_option("--levels", levels,
+                                   "Play this many levels, one line each, then stop; exits 0 only "
+                                   "when every one was completed")
+                        ->check(CLI::PositiveNumber);
   long long pauseEvery = 0;
   auto* pauseOpt = cli.add_option("--pause-every", pauseEvery,
                                   "Pause and resume the app every this many frames (each "
@@ -60,6 +76,9 @@ int main(int argc, char** argv) {
   if (*dataOpt) run.dataDir = data;
   if (*traceOpt) run.tracePath = trace;
   if (*pauseOpt) run.pauseEvery = pauseEvery;
-  if (!run.headless && !run.seconds && !run.frames) run.seconds = 60.0;
+  if (*seedOpt) run.seed = seed;
+  if (*scriptOpt) run.script = script;
+  if (*levelsOpt) run.levels = levels;
+  if (!run.headless && !run.seconds && !run.frames && !run.levels) run.seconds = 60.0;
   return vantor::app::RunGame(run);
 }

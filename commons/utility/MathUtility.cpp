@@ -6,14 +6,25 @@
 
 namespace tarvo::Commons::Utility {
 
-std::default_random_engine& MathUtility::Random() {
-  static std::default_random_engine random(static_cast<std::default_random_engine::result_type>(
-      std::chrono::system_clock::now().time_since_epoch().count()));
+namespace {
+
+// A linear congruential engine seeded with a small integer starts near zero (seeds 1 to 30 all
+// give 0 as the first draw below 2); a Mersenne twister filled through a seed sequence does not.
+std::mt19937 Seeded(std::uint64_t seed) {
+  std::seed_seq sequence{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32)};
+  return std::mt19937(sequence);
+}
+
+}  // namespace
+
+std::mt19937& MathUtility::Random() {
+  static std::mt19937 random = Seeded(
+      static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
   return random;
 }
 
 void MathUtility::Seed(std::uint32_t seed) {
-  Random().seed(seed);
+  Random() = Seeded(seed);
 }
 
 int MathUtility::NextRandom(int min, int max) {

@@ -7,6 +7,7 @@ namespace tarvo::Commons::Utility {
 
 // Math helpers of the library. The shared pseudo-random source lives here: one generator per
 // process, made on first use and seeded from the clock. Main thread only; it is not locked.
+// Seeds go through a seed sequence, so small or neighbouring seeds still start far apart.
 class MathUtility {
  public:
   // A draw with min <= n < max, or min when min == max. Throws std::invalid_argument when
@@ -19,7 +20,7 @@ class MathUtility {
   static void Seed(std::uint32_t seed);
 
  private:
-  static std::default_random_engine& Random();
+  static std::mt19937& Random();
 };
 
 }  // namespace tarvo::Commons::Utility

@@ -1,7 +1,9 @@
 #include "commons/utility/MathUtility.h"
 
+#include <cstdint>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,22 @@ TEST(NextRandomTest, SeedingRepeatsTheSequence) {
     second.push_back(MathUtility::NextRandom(0, 1'000'000));
   EXPECT_EQ(first, second);
   EXPECT_GT(std::set<int>(first.begin(), first.end()).size(), 1u);
+}
+
+TEST(NextRandomTest, SmallSeedsStartAnywhereInTheRange) {
+  // Headless runs seed with small integers (1, 2, 3 ...): their first draws must not cluster
+  // at the bottom of the range.
+  std::set<int> firstCoin;
+  int upperHalf = 0;
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    MathUtility::Seed(seed);
+    firstCoin.insert(MathUtility::NextRandom(2));
+    MathUtility::Seed(seed);
+    upperHalf += MathUtility::NextRandom(0, 1000) >= 500 ? 1 : 0;
+  }
+  EXPECT_EQ(firstCoin, (std::set<int>{0, 1}));
+  EXPECT_GE(upperHalf, 10);
+  EXPECT_LE(upperHalf, 30);
 }
 
 }  // namespace
