@@ -4,10 +4,10 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ ninja-build ccache pkg-config
+  cmake g++ ninja-build ccache pkg-config python3
   libbullet-dev libsdl2-dev libglm-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
   libcli11-dev libstb-dev libtinygltf-dev libcurl4-openssl-dev libcpp-httplib-dev
-  libegl-dev libgles-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   mono-mcs mono-runtime
 )

@@ -11,6 +11,7 @@
 
 #include "bench/content/RatioReporter.h"
 #include "platform/content/Resources.h"
+#include "platform/content/TypeBuilder.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "platform/app/Application.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/content/TypeRegistry.h"
 #include "platform/io/AsideFile.h"
 #include "platform/io/AtomicFile.h"

@@ -11,7 +11,7 @@
 #include "commons/data/CommonData.h"
 #include "commons/data/SaveFileReader.h"
 #include "commons/init/Errors.h"
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Component.h"
 #include "platform/io/Nrbf.h"
 
@@ -26,7 +26,7 @@ class Persistence final {
   // time and, when that name is taken, a counter.
   static constexpr const char* kAsideSuffix = ".corrupt-";
 
-  // The store; the first access creates it and loads the file.
+  // The store; the first access creates it and loads the file. Valid until ResetInstance.
   static Persistence& Instance();
   // The store if it has been created, else null; never loads.
   static Persistence* Existing();

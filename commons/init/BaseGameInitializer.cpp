@@ -4,6 +4,7 @@
 #include "commons/levels/LevelSystem.h"
 #include "commons/levels/LevelSystemParameters.h"
 #include "commons/shop/CurrencySystem.h"
+#include "platform/content/TypeBuilder.h"
 
 namespace tarvo::Commons::Init {
 namespace {
@@ -71,21 +72,28 @@ const std::shared_ptr<ISystemParameters>& Lookup(const SystemParameterTable& tab
   return it->second;
 }
 
-std::unique_ptr<Levels::LevelSystem> BaseGameSystems::levelSystem_;
-std::unique_ptr<Shop::CurrencySystem> BaseGameSystems::currencySystem_;
+BaseGameSystems::Systems::Systems() = default;
+BaseGameSystems::Systems::~Systems() {
+  // The level system first, as ResetAll drops them.
+  levelSystem.reset();
+  currencySystem.reset();
+}
 
 BaseGameSystems::~BaseGameSystems() = default;
 
 void BaseGameSystems::Initialize(const SystemParameterTable& table) {
-  levelSystem_ =
+  Systems& systems = systems_.Get();
+  systems.levelSystem =
       Levels::LevelSystem::Create(Lookup(table, CommonSystemArgs::LevelSystemParameters).get());
-  currencySystem_ =
+  systems.currencySystem =
       Shop::CurrencySystem::Create(Lookup(table, CommonSystemArgs::CurrencySystemParameters).get());
 }
 
 void BaseGameSystems::ResetAll() {
-  levelSystem_.reset();
-  currencySystem_.reset();
+  if (Systems* systems = systems_.Find()) {
+    systems->levelSystem.reset();
+    systems->currencySystem.reset();
+  }
 }
 
 }  // namespace tarvo::Commons::Init

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "commons/init/BaseGameSystems.h"
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Component.h"
 
 namespace tarvo::Commons::Levels {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/Event.h"
+#include "platform/core/EngineEvent.h"
 
 namespace tarvo::Commons::Levels {
 
@@ -8,12 +8,12 @@ namespace tarvo::Commons::Levels {
 // destroyed. The payload is the index the level was created with.
 class LevelEvents {
  public:
-  static inline platform::Event<int> OnLevelCreated;
-  static inline platform::Event<int> OnLevelStarted;
-  static inline platform::Event<int, bool> OnLevelResulting;
-  static inline platform::Event<int, bool> OnLevelResulted;
-  static inline platform::Event<int> OnLevelDestroying;
-  static inline platform::Event<int> OnLevelDestroyed;
+  static inline platform::EngineEvent<int> OnLevelCreated;
+  static inline platform::EngineEvent<int> OnLevelStarted;
+  static inline platform::EngineEvent<int, bool> OnLevelResulting;
+  static inline platform::EngineEvent<int, bool> OnLevelResulted;
+  static inline platform::EngineEvent<int> OnLevelDestroying;
+  static inline platform::EngineEvent<int> OnLevelDestroyed;
 
   static void TriggerLevelCreated(int level) { OnLevelCreated.Raise(level); }
   static void TriggerLevelStarted(int level) { OnLevelStarted.Raise(level); }

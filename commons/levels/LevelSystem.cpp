@@ -5,6 +5,7 @@
 
 #include "commons/data/Persistence.h"
 #include "commons/levels/LevelEvents.h"
+#include "platform/core/Engine.h"
 
 namespace tarvo::Commons::Levels {
 namespace {
@@ -62,9 +63,7 @@ void LevelSystem::SetupLevel(bool startLevelAutomatically) {
   std::unique_ptr<platform::content::Reflected> object =
       levelType_->createPlain ? levelType_->createPlain() : nullptr;
   ILevel* level = dynamic_cast<ILevel*>(object.get());
-  // The reference is replaced before the check. The old level is kept one setup longer: a new
-  // setup runs from inside the old world's unload handler, which must not outlive its object.
-  retiredLevelObject_ = std::move(levelObject_);
+  // The reference is replaced before the check.
   levelObject_ = std::move(object);
   level_ = level;
   if (level_ == nullptr) {
@@ -113,7 +112,16 @@ void LevelSystem::IncrementLevelIndex() {
 }
 
 void LevelSystem::LevelDestroyed(int /*levelIndex*/) {
-  if (setupNewLevelAfterLevelDestruction_) SetupLevel(startLevelAutomaticallyAfterLevelSetup_);
+  if (!setupNewLevelAfterLevelDestruction_) return;
+  const bool start = startLevelAutomaticallyAfterLevelSetup_;
+  platform::Engine* engine = platform::Engine::TryCurrent();
+  if (engine == nullptr) {
+    SetupLevel(start);
+    return;
+  }
+  engine->CallAfterFrames(1, [this, alive = std::weak_ptr<int>(lifetime_), start] {
+    if (!alive.expired()) SetupLevel(start);
+  });
 }
 
 }  // namespace tarvo::Commons::Levels

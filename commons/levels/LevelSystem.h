@@ -10,7 +10,9 @@
 namespace tarvo::Commons::Levels {
 
 // Owns the current level: turns the saved level index into a level, starts it, and after a
-// level is destroyed sets up the next one (or the same one again).
+// level is destroyed sets up the next one (or the same one again). That setup runs on the next
+// frame, through a routine of the current engine, not inside the destroyed event: the event comes
+// from the old world's scene-unload handler, which must not be replaced while it runs.
 class LevelSystem final {
  public:
   // The parameters must be LevelSystemParameters (else InvalidCastError).
@@ -57,8 +59,9 @@ class LevelSystem final {
   bool startLevelAutomaticallyAfterLevelSetup_ = false;
   bool subscribed_ = false;
   std::unique_ptr<platform::content::Reflected> levelObject_;
-  std::unique_ptr<platform::content::Reflected> retiredLevelObject_;
   ILevel* level_ = nullptr;
+  // Expires with the system, so a deferred setup still queued then does nothing.
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 }  // namespace tarvo::Commons::Levels

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "commons/init/ISystemParameters.h"
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/SettingsAsset.h"
+#include "platform/content/TypeBuilderFwd.h"
 
 namespace tarvo::Commons::Levels {
 
@@ -20,13 +21,7 @@ class LevelSystemParameters : public platform::content::SettingsAsset,
     return levelWorldParameters;
   }
 
-  static void Reflect(platform::content::TypeBuilder<LevelSystemParameters>& b) {
-    b.Field("levelSuccessSignalDelay", &LevelSystemParameters::levelSuccessSignalDelay)
-        .Field("levelFailureSignalDelay", &LevelSystemParameters::levelFailureSignalDelay)
-        .Field("levelTypeName", &LevelSystemParameters::levelTypeName)
-        .Field("levelWorldTypeName", &LevelSystemParameters::levelWorldTypeName)
-        .Field("levelWorldParameters", &LevelSystemParameters::levelWorldParameters);
-  }
+  static void Reflect(platform::content::TypeBuilder<LevelSystemParameters>& b);
 
   float levelSuccessSignalDelay = 0.0f;
   float levelFailureSignalDelay = 0.0f;

@@ -7,7 +7,7 @@
 #include "commons/levels/LevelProperties.h"
 #include "commons/levels/LevelSystemParameters.h"
 #include "commons/levels/NoopLevel.h"
-#include "platform/content/Resources.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/core/Engine.h"
 
 namespace tarvo::Commons::Levels {
@@ -57,7 +57,8 @@ std::string PerSceneLevelWorldParametersWithTutorialStart::GetSceneName(int leve
 }
 
 PerSceneLevelWorld::PerSceneLevelWorld()
-    : sceneManager_(&platform::Engine::Current().sceneManager()) {
+    : sceneManager_(&platform::Engine::Current().sceneManager()),
+      engineLifetime_(platform::Engine::Current().lifetime()) {
   sceneManager_->sceneLoaded.Subscribe(this, &PerSceneLevelWorld::SceneLoaded);
   sceneManager_->sceneUnloaded.Subscribe(this, &PerSceneLevelWorld::SceneUnloaded);
 }
@@ -67,7 +68,11 @@ PerSceneLevelWorld::~PerSceneLevelWorld() {
 }
 
 void PerSceneLevelWorld::Unsubscribe() {
-  if (sceneManager_ == nullptr) return;
+  // A world that outlives its engine has nothing left to leave.
+  if (sceneManager_ == nullptr || engineLifetime_.expired()) {
+    sceneManager_ = nullptr;
+    return;
+  }
   sceneManager_->sceneLoaded.Unsubscribe(this, &PerSceneLevelWorld::SceneLoaded);
   sceneManager_->sceneUnloaded.Unsubscribe(this, &PerSceneLevelWorld::SceneUnloaded);
   sceneManager_ = nullptr;
@@ -107,10 +112,38 @@ void PerSceneLevelWorld::GatherLevelProperties() {
 void PerSceneLevelWorld::SceneUnloaded(platform::Scene& scene) {
   if (scene.name() != loadedSceneName_) return;
   Unsubscribe();
-  if (auto* resources = platform::Engine::Current().GetModule<platform::content::Resources>())
-    resources->UnloadUnusedAssets();
-  const int level = level_;
-  LevelEvents::TriggerLevelDestroyed(level);
+  // Releases the level's unused assets too, after the subscribers.
+  LevelEvents::TriggerLevelDestroyed(level_);
+}
+
+void LevelSystemParameters::Reflect(platform::content::TypeBuilder<LevelSystemParameters>& b) {
+  b.Field("levelSuccessSignalDelay", &LevelSystemParameters::levelSuccessSignalDelay)
+      .Field("levelFailureSignalDelay", &LevelSystemParameters::levelFailureSignalDelay)
+      .Field("levelTypeName", &LevelSystemParameters::levelTypeName)
+      .Field("levelWorldTypeName", &LevelSystemParameters::levelWorldTypeName)
+      .Field("levelWorldParameters", &LevelSystemParameters::levelWorldParameters);
+}
+
+void LevelScenes::Reflect(platform::content::TypeBuilder<LevelScenes>& b) {
+  b.Field("names", &LevelScenes::names).Field("levelNamePrefix", &LevelScenes::levelNamePrefix);
+}
+
+void PerSceneLevelWorldParameters::Reflect(
+    platform::content::TypeBuilder<PerSceneLevelWorldParameters>& b) {
+  b.Field("scenes", &PerSceneLevelWorldParameters::scenes);
+}
+
+void PerSceneLevelWorldParametersWithScatteredTutorials::Reflect(
+    platform::content::TypeBuilder<PerSceneLevelWorldParametersWithScatteredTutorials>& b) {
+  b.Base<PerSceneLevelWorldParameters>().Field(
+      "tutorialSceneNames",
+      &PerSceneLevelWorldParametersWithScatteredTutorials::tutorialSceneNames);
+}
+
+void PerSceneLevelWorldParametersWithTutorialStart::Reflect(
+    platform::content::TypeBuilder<PerSceneLevelWorldParametersWithTutorialStart>& b) {
+  b.Base<PerSceneLevelWorldParameters>().Field(
+      "tutorialScenesCount", &PerSceneLevelWorldParametersWithTutorialStart::tutorialScenesCount);
 }
 
 void RegisterLevelTypes() {

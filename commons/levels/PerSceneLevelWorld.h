@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "commons/levels/ILevel.h"
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/SceneManager.h"
 
 namespace tarvo::Commons::Levels {
@@ -15,9 +15,7 @@ namespace tarvo::Commons::Levels {
 class LevelScenes : public platform::content::SettingsAsset {
  public:
   const std::string& LevelNamePrefix() const { return levelNamePrefix; }
-  static void Reflect(platform::content::TypeBuilder<LevelScenes>& b) {
-    b.Field("names", &LevelScenes::names).Field("levelNamePrefix", &LevelScenes::levelNamePrefix);
-  }
+  static void Reflect(platform::content::TypeBuilder<LevelScenes>& b);
   std::vector<std::string> names;
   std::string levelNamePrefix = "Level_";
 };
@@ -27,9 +25,7 @@ class PerSceneLevelWorldParameters : public platform::content::SettingsAsset,
                                      public ILevelWorldParameters {
  public:
   const std::string& LevelNamePrefix() const { return Scenes().LevelNamePrefix(); }
-  static void Reflect(platform::content::TypeBuilder<PerSceneLevelWorldParameters>& b) {
-    b.Field("scenes", &PerSceneLevelWorldParameters::scenes);
-  }
+  static void Reflect(platform::content::TypeBuilder<PerSceneLevelWorldParameters>& b);
   std::shared_ptr<LevelScenes> scenes;
 
  protected:
@@ -49,11 +45,7 @@ class PerSceneLevelWorldParametersWithScatteredTutorials final
   std::string GetSceneName(int level) override;
   bool IsTutorialScene(const std::string& sceneName) const;
   static void Reflect(
-      platform::content::TypeBuilder<PerSceneLevelWorldParametersWithScatteredTutorials>& b) {
-    b.Base<PerSceneLevelWorldParameters>().Field(
-        "tutorialSceneNames",
-        &PerSceneLevelWorldParametersWithScatteredTutorials::tutorialSceneNames);
-  }
+      platform::content::TypeBuilder<PerSceneLevelWorldParametersWithScatteredTutorials>& b);
   std::vector<std::string> tutorialSceneNames;
 
  private:
@@ -66,10 +58,7 @@ class PerSceneLevelWorldParametersWithTutorialStart final : public PerSceneLevel
   void Initialize() override { Scenes(); }
   std::string GetSceneName(int level) override;
   static void Reflect(
-      platform::content::TypeBuilder<PerSceneLevelWorldParametersWithTutorialStart>& b) {
-    b.Base<PerSceneLevelWorldParameters>().Field(
-        "tutorialScenesCount", &PerSceneLevelWorldParametersWithTutorialStart::tutorialScenesCount);
-  }
+      platform::content::TypeBuilder<PerSceneLevelWorldParametersWithTutorialStart>& b);
   int tutorialScenesCount = 0;
 };
 
@@ -99,6 +88,7 @@ class PerSceneLevelWorld final : public platform::content::Reflected, public ILe
   std::string loadedSceneName_;
   std::optional<LevelPropertyMap> levelProperties_;
   platform::SceneManager* sceneManager_ = nullptr;
+  std::weak_ptr<const void> engineLifetime_;  // the scene manager's engine
 };
 
 void RegisterLevelTypes();

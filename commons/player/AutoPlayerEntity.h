@@ -9,11 +9,7 @@ namespace tarvo::Commons::Player {
 // tests of the level cycle.
 class AutoPlayerEntity final : public PlayerEntity {
  public:
-  static void Reflect(platform::content::TypeBuilder<AutoPlayerEntity>& b) {
-    b.Base<PlayerEntity>()
-        .Field("secondsToFinish", &AutoPlayerEntity::secondsToFinish)
-        .Field("failLevel", &AutoPlayerEntity::failLevel);
-  }
+  static void Reflect(platform::content::TypeBuilder<AutoPlayerEntity>& b);
 
   void StartLevel() override {
     PlayerEntity::StartLevel();

@@ -5,13 +5,14 @@
 #include "commons/data/Persistence.h"
 #include "commons/player/AutoPlayerEntity.h"
 #include "platform/content/Resources.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/core/Engine.h"
 #include "platform/time/Time.h"
 
 namespace tarvo::Commons::Player {
 
 IPlayerEntity* PlayerEntity::Current() {
-  if (auto* c = player_.Get()) return dynamic_cast<IPlayerEntity*>(c);
+  if (auto* c = player_.Get().Get()) return dynamic_cast<IPlayerEntity*>(c);
   const std::string name = Data::Persistence::Instance().GetData<std::string>(
       Data::CommonData::Player, DefaultResourceName);
   auto& resources = platform::content::Resources::Get();
@@ -30,7 +31,7 @@ IPlayerEntity* PlayerEntity::Current() {
     platform::Engine::Current().Destroy(copy);
     throw std::runtime_error("player template '" + name + "' has no player entity component");
   }
-  player_ = platform::Ref<platform::Component>(component);
+  player_.Get() = platform::Ref<platform::Component>(component);
   entity->Initialize();
   return entity;
 }
@@ -77,12 +78,18 @@ void PlayerEntity::Deactivate() {
 }
 
 void PlayerEntity::PrepareForEntityDestruction() {
-  if (player_.Get() == this) player_.Reset();
+  if (auto* player = player_.Find(); player != nullptr && player->Get() == this) player->Reset();
 }
 
 void PlayerEntity::Destroy() {
   PrepareForEntityDestruction();
   platform::Engine::Current().Destroy(gameObject());
+}
+
+void AutoPlayerEntity::Reflect(platform::content::TypeBuilder<AutoPlayerEntity>& b) {
+  b.Base<PlayerEntity>()
+      .Field("secondsToFinish", &AutoPlayerEntity::secondsToFinish)
+      .Field("failLevel", &AutoPlayerEntity::failLevel);
 }
 
 void RegisterPlayerTypes() {

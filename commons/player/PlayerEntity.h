@@ -5,9 +5,10 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Component.h"
-#include "platform/core/Event.h"
+#include "platform/core/EngineEvent.h"
+#include "platform/core/EngineStore.h"
 #include "platform/core/Ref.h"
 
 namespace tarvo::Commons::Player {
@@ -29,8 +30,8 @@ class PlayerEntity : public platform::Component, public IPlayerEntity {
  public:
   static constexpr const char* DefaultResourceName = "PlayerDefault";
 
-  static inline platform::Event<> OnPlayerCompletedLevel;
-  static inline platform::Event<> OnPlayerFailedLevel;
+  static inline platform::EngineEvent<> OnPlayerCompletedLevel;
+  static inline platform::EngineEvent<> OnPlayerFailedLevel;
 
   // The player, made from the template named under key 10002 on first use. Throws
   // std::runtime_error naming the template when it is missing or has no player component.
@@ -59,7 +60,8 @@ class PlayerEntity : public platform::Component, public IPlayerEntity {
   platform::Ref<platform::Transform> myTransform;
 
  private:
-  static inline platform::Ref<platform::Component> player_;
+  // Each engine's own player.
+  static inline platform::EngineScoped<platform::Ref<platform::Component>> player_;
 };
 
 void RegisterPlayerTypes();

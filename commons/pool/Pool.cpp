@@ -6,6 +6,7 @@
 
 #include "commons/levels/LevelEvents.h"
 #include "platform/content/Resources.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/core/Engine.h"
 
 namespace tarvo::Commons::Pool {

@@ -11,8 +11,9 @@
 #include "commons/init/Errors.h"
 #include "commons/pool/IPoolable.h"
 #include "commons/pool/PoolQueue.h"
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Ref.h"
 
 namespace platform {
@@ -39,6 +40,7 @@ class Pool final : public platform::Component {
   ~Pool() override;
 
   // The pool of the loaded scenes, or nullptr when there is none (the next call looks again).
+  // Valid for the current frame; the pool goes with its scene.
   // A newly found pool starts following level destruction.
   static Pool* Instance();
 
@@ -50,7 +52,8 @@ class Pool final : public platform::Component {
   // A queued T, else the T component of a new instance of the template at resource path `key`
   // (Initialize is called on it); PrepareForUse is called in both cases. Throws
   // InvalidCastError when the queued object is not a T (it has left the queue then), and the
-  // content error of a missing template.
+  // content error of a missing template. The reference is valid until the object is
+  // destroyed; keep a Ref across frames.
   template <MonoPoolItem T>
   T& GetMonoItem(const std::string& key);
 

@@ -2,6 +2,7 @@
 
 #include "commons/pool/Pool.h"
 #include "commons/pool/PoolableMono.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/content/TypeRegistry.h"
 
 namespace tarvo::Commons::Pool {

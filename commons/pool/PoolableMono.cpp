@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/content/TypeBuilder.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 

@@ -6,7 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "commons/pool/IPoolable.h"
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Component.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Component.h"
 #include "platform/time/Time.h"
 
@@ -9,9 +9,7 @@ namespace tarvo::Commons::Init {
 // Fixes the frame-rate target to 60 when asked; otherwise the platform default stays.
 class GameUtility : public platform::Component {
  public:
-  static void Reflect(platform::content::TypeBuilder<GameUtility>& b) {
-    b.Field("target60Fps", &GameUtility::target60Fps);
-  }
+  static void Reflect(platform::content::TypeBuilder<GameUtility>& b);
   bool target60Fps = false;
 
  protected:

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform/core/Event.h"
+#include "platform/core/EngineEvent.h"
 
 namespace tarvo::Commons::Init {
 
 // Game-wide moments: a full reload of the game, and the game being over.
 class Lifecycle {
  public:
-  static inline platform::Event<> OnReloadGame;
-  static inline platform::Event<bool> OnGameOver;
+  static inline platform::EngineEvent<> OnReloadGame;
+  static inline platform::EngineEvent<bool> OnGameOver;
   static void TriggerReloadGame() { OnReloadGame.Raise(); }
   static void TriggerGameOver(bool win) { OnGameOver.Raise(win); }
 };

@@ -5,6 +5,7 @@
 #include "commons/scenes/GameUtility.h"
 #include "commons/scenes/Lifecycle.h"
 #include "commons/timer/TimerUtility.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/core/Engine.h"
 
 namespace tarvo::Commons::Init {
@@ -74,6 +75,10 @@ void Scenes::ReloadGame() {
 }  // namespace tarvo::Commons::Init
 
 namespace tarvo::Commons::Init {
+
+void GameUtility::Reflect(platform::content::TypeBuilder<GameUtility>& b) {
+  b.Field("target60Fps", &GameUtility::target60Fps);
+}
 
 void RegisterSceneTypes() {
   auto& r = platform::content::TypeRegistry::Global();

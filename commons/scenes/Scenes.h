@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Component.h"
-#include "platform/core/Event.h"
+#include "platform/core/EngineEvent.h"
 #include "platform/core/SceneManager.h"
 
 namespace tarvo::Commons::Utility {
@@ -18,8 +18,8 @@ namespace tarvo::Commons::Init {
 // one, and sets up the current level when the main scene arrives.
 class Scenes : public platform::Component {
  public:
-  static inline platform::Event<> OnInitSceneLoaded;
-  static inline platform::Event<> OnMainSceneLoaded;
+  static inline platform::EngineEvent<> OnInitSceneLoaded;
+  static inline platform::EngineEvent<> OnMainSceneLoaded;
 
   Scenes();
   ~Scenes() override;

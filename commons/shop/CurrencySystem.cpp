@@ -3,6 +3,7 @@
 #include "commons/data/Persistence.h"
 #include "commons/init/Errors.h"
 #include "commons/levels/LevelEvents.h"
+#include "platform/content/TypeBuilder.h"
 
 namespace tarvo::Commons::Shop {
 namespace {
@@ -72,6 +73,13 @@ void CurrencySystem::LevelStarted(int) {
 void CurrencySystem::LevelResulting(int, bool) {
   if (!immediatelyAddCollectedCurrencyToBank_)
     AddSoftCurrency(softCurrencyAmountCollectedInLevel_, false);
+}
+
+void CurrencySystemParameters::Reflect(
+    platform::content::TypeBuilder<CurrencySystemParameters>& b) {
+  b.Field("startingSoftCurrencyAmount", &CurrencySystemParameters::startingSoftCurrencyAmount)
+      .Field("immediatelyAddCollectedCurrencyToBank",
+             &CurrencySystemParameters::immediatelyAddCollectedCurrencyToBank);
 }
 
 void RegisterShopTypes() {

@@ -5,8 +5,9 @@
 #include <utility>
 
 #include "commons/init/ISystemParameters.h"
-#include "platform/content/TypeBuilder.h"
-#include "platform/core/Event.h"
+#include "platform/content/SettingsAsset.h"
+#include "platform/content/TypeBuilderFwd.h"
+#include "platform/core/EngineEvent.h"
 
 namespace tarvo::Commons::Shop {
 
@@ -17,11 +18,7 @@ class CurrencySystemParameters : public platform::content::SettingsAsset,
   bool ImmediatelyAddCollectedCurrencyToBank() const {
     return immediatelyAddCollectedCurrencyToBank;
   }
-  static void Reflect(platform::content::TypeBuilder<CurrencySystemParameters>& b) {
-    b.Field("startingSoftCurrencyAmount", &CurrencySystemParameters::startingSoftCurrencyAmount)
-        .Field("immediatelyAddCollectedCurrencyToBank",
-               &CurrencySystemParameters::immediatelyAddCollectedCurrencyToBank);
-  }
+  static void Reflect(platform::content::TypeBuilder<CurrencySystemParameters>& b);
   std::int32_t startingSoftCurrencyAmount = 0;
   bool immediatelyAddCollectedCurrencyToBank = false;
 };
@@ -31,8 +28,8 @@ class CurrencySystemParameters : public platform::content::SettingsAsset,
 class CurrencySystem final {
  public:
   // (new balance, signed change, bulk)
-  static inline platform::Event<std::int32_t, std::int32_t, bool> OnSoftCurrencyAmountChanged;
-  static inline platform::Event<float> OnCoinMultiplierSetForLevel;
+  static inline platform::EngineEvent<std::int32_t, std::int32_t, bool> OnSoftCurrencyAmountChanged;
+  static inline platform::EngineEvent<float> OnCoinMultiplierSetForLevel;
 
   static std::unique_ptr<CurrencySystem> Create(Init::ISystemParameters* parameters);
   ~CurrencySystem();

@@ -25,6 +25,7 @@ class CountdownTimer {
   CountdownTimer& operator=(const CountdownTimer&) = delete;
 
   const std::string& Id() const { return id; }
+  // Seconds, on the time base of the list the timer is registered in (scaled or real time).
   float Duration() const { return duration; }
   void SetDuration(float seconds) { duration = seconds; }
   float Remaining() const { return remaining; }

@@ -23,8 +23,8 @@ class PersistentTimer final : public CountdownTimer {
   // Everything a stored timer needs to come back; callbacks are reconnected after the restore.
   struct State {
     std::string id;
-    float duration = 0.0f;
-    float remaining = 0.0f;
+    float duration = 0.0f;   // seconds of real time
+    float remaining = 0.0f;  // seconds of real time
     CountdownScope scope = CountdownScope::Level;
     bool obsolete = false;
     SerializableDateTime start;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "commons/utility/TVUtility.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/core/Engine.h"
 #include "platform/time/Time.h"
 

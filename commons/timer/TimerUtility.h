@@ -8,7 +8,7 @@
 #include "commons/timer/CountdownScope.h"
 #include "commons/timer/CountdownTimer.h"
 #include "commons/timer/PersistentTimer.h"
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
 #include "platform/core/Ref.h"
@@ -43,7 +43,8 @@ class TimerUtility : public platform::Component {
   // Appends `timer` as it is to the scaled list (no re-arming, no check for an earlier
   // registration); returns its id. Throws std::invalid_argument for a null timer.
   std::string RegisterTimer(const std::shared_ptr<CountdownTimer>& timer);
-  // A new timer on real time; returns its fresh id.
+  // A new timer on real time (seconds, not scaled, not paused with the game); returns its
+  // fresh id.
   std::string RegisterScaleIndependentTimer(float duration, CountdownScope scope,
                                             TimerCallback callback,
                                             ProgressCallback percentCallback = {});
@@ -68,6 +69,7 @@ class TimerUtility : public platform::Component {
   float RunDuration() const { return runDuration; }
   // Seconds of scaled time since the service was created.
   float SessionDuration() const { return sessionDuration; }
+  // Seconds of scaled time since the service was enabled, or since set.
   float BetweenSaveDuration() const { return betweenSaveDuration; }
   void SetBetweenSaveDuration(float seconds) { betweenSaveDuration = seconds; }
 

@@ -1,5 +1,7 @@
 #include "game/cameras/CameraSystemSettings.h"
 
+#include "platform/content/TypeBuilder.h"
+
 namespace tarvo::Vantor::Gameplay {
 
 void CameraSystemSettings::Reflect(platform::content::TypeBuilder<CameraSystemSettings>& b) {

@@ -6,6 +6,7 @@
 #include "commons/levels/LevelEvents.h"
 #include "commons/player/PlayerEntity.h"
 #include "game/gameplay/GameplayEvents.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/core/MathUtil.h"
 #include "platform/time/Time.h"
 

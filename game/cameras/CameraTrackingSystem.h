@@ -6,7 +6,7 @@
 
 #include "game/cameras/CameraSystemSettings.h"
 #include "game/gameplay/ICameraTrackable.h"
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Transform.h"

@@ -2,6 +2,7 @@
 
 #include "game/cameras/CameraSystemSettings.h"
 #include "game/cameras/CameraTrackingSystem.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/content/TypeRegistry.h"
 
 namespace tarvo::Vantor::Gameplay {

@@ -6,6 +6,7 @@
 #include "game/damageables/DamageableEvents.h"
 #include "game/damageables/ExplosionPush.h"
 #include "game/init/Feedback.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/PhysicsWorld.h"
 

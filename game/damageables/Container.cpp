@@ -9,6 +9,7 @@
 #include "game/damageables/Fragment.h"
 #include "game/damageables/ObstacleRandom.h"
 #include "game/init/Feedback.h"
+#include "platform/content/TypeBuilder.h"
 
 namespace tarvo::Vantor::Gameplay {
 

@@ -7,6 +7,7 @@
 #include "game/gameplay/GameplayEvents.h"
 #include "game/init/Feedback.h"
 #include "game/player/VantorPlayerEntity.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/time/Time.h"

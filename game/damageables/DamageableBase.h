@@ -5,7 +5,7 @@
 #include <glm/glm.hpp>
 
 #include "game/gameplay/IDamageable.h"
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/physics/Collider.h"

@@ -9,6 +9,7 @@
 #include "game/damageables/Stone.h"
 #include "game/damageables/Tank.h"
 #include "game/gameplay/GameplayTypes.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/content/TypeRegistry.h"
 
 namespace tarvo::Vantor::Gameplay {

@@ -2,6 +2,7 @@
 
 #include "game/damageables/ExplosionPush.h"
 #include "game/damageables/ShatteringSettings.h"
+#include "platform/content/TypeBuilder.h"
 
 namespace tarvo::Vantor::Gameplay {
 

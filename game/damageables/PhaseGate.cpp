@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/damageables/ExplosionPush.h"
+#include "platform/content/TypeBuilder.h"
 
 namespace tarvo::Vantor::Gameplay {
 

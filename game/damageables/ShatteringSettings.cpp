@@ -1,6 +1,7 @@
 #include "game/damageables/ShatteringSettings.h"
 
 #include "game/damageables/ObstacleRandom.h"
+#include "platform/content/TypeBuilder.h"
 
 namespace tarvo::Vantor::Gameplay {
 

@@ -3,7 +3,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/content/SettingsAsset.h"
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 
 namespace tarvo::Vantor::Gameplay {
 

@@ -2,6 +2,7 @@
 
 #include "commons/utility/MathUtility.h"
 #include "game/damageables/ExplosionPush.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/core/MathUtil.h"
 
 namespace tarvo::Vantor::Gameplay {

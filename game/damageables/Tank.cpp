@@ -6,6 +6,7 @@
 #include "commons/player/PlayerEntity.h"
 #include "game/damageables/ExplosionPush.h"
 #include "game/damageables/ObstacleRandom.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/core/MathUtil.h"
 #include "platform/time/Time.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/Event.h"
+#include "platform/core/EngineEvent.h"
 
 namespace tarvo::Vantor::Gameplay {
 
@@ -9,12 +9,12 @@ namespace tarvo::Vantor::Gameplay {
 class GameplayEvents {
  public:
   // True on entering an attack zone, false on leaving it and at every level preparation.
-  static inline platform::Event<bool> OnAttackPhaseUpdated;
+  static inline platform::EngineEvent<bool> OnAttackPhaseUpdated;
   // Rockets now stacked, after every collection, launch or loss.
-  static inline platform::Event<int> OnStackedRocketCountUpdated;
-  static inline platform::Event<> OnRocketCollected;
+  static inline platform::EngineEvent<int> OnStackedRocketCountUpdated;
+  static inline platform::EngineEvent<> OnRocketCollected;
   // An obstacle's hit points reached 0 (containers excepted).
-  static inline platform::Event<> OnObstacleDestroyed;
+  static inline platform::EngineEvent<> OnObstacleDestroyed;
 
   static void TriggerPlayerEnteredOrExitedAttackZone(bool entered) {
     OnAttackPhaseUpdated.Raise(entered);

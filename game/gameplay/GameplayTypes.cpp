@@ -2,6 +2,7 @@
 
 #include "game/gameplay/ICollectible.h"
 #include "game/gameplay/IDamageable.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/content/TypeRegistry.h"
 
 namespace tarvo::Vantor::Gameplay {

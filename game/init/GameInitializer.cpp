@@ -23,10 +23,12 @@
 #include "game/systems/PellixParticleSystem.h"
 #include "platform/animation/Animation.h"
 #include "platform/content/Resources.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/effects/ParticleEffect.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/MeshResource.h"
+#include "platform/render/RenderTypes.h"
 #include "platform/services/Haptics.h"
 #include "platform/tween/Ease.h"
 #include "platform/tween/Tweens.h"
@@ -83,6 +85,7 @@ void RegisterAllTypes() {
   Commons::Pool::RegisterPoolTypes();
   Gameplay::RegisterGameSystemTypes();
   platform::RegisterRenderMeshTypes();
+  platform::RegisterRenderTypes();
   Gameplay::RegisterSplineTypes();
   Gameplay::RegisterMeshGenerationTypes();
   Gameplay::RegisterGameplayTypes();

@@ -10,8 +10,8 @@ namespace tarvo::Vantor::Init {
 
 using Commons::Init::SystemParameterTable;
 
-std::unique_ptr<Gameplay::PellixParticleSystem> GameSystems::particleSystem_;
-std::unique_ptr<Gameplay::HapticSystem> GameSystems::hapticSystem_;
+GameSystems::Systems::Systems() = default;
+GameSystems::Systems::~Systems() = default;
 
 GameSystems::~GameSystems() = default;
 
@@ -24,15 +24,18 @@ void GameSystems::Initialize(const SystemParameterTable& table) {
                                       "' was not present in the system parameter table.");
     return it->second;
   };
-  particleSystem_ =
+  Systems& systems = systems_.Get();
+  systems.particleSystem =
       Gameplay::PellixParticleSystem::Create(entry(GameSystemArgs::ParticleSystemParam));
-  hapticSystem_ = Gameplay::HapticSystem::Create(entry(GameSystemArgs::HapticSystemParam));
+  systems.hapticSystem = Gameplay::HapticSystem::Create(entry(GameSystemArgs::HapticSystemParam));
 }
 
 void GameSystems::ResetAll() {
   BaseGameSystems::ResetAll();
-  particleSystem_.reset();
-  hapticSystem_.reset();
+  if (Systems* systems = systems_.Find()) {
+    systems->particleSystem.reset();
+    systems->hapticSystem.reset();
+  }
 }
 
 }  // namespace tarvo::Vantor::Init

@@ -22,15 +22,30 @@ struct GameSystemArgs : Commons::Init::CommonSystemArgs {
 class GameSystems final : public Commons::Init::BaseGameSystems {
  public:
   ~GameSystems() override;
-  static Gameplay::PellixParticleSystem* PellixParticleSystem() { return particleSystem_.get(); }
-  static Gameplay::HapticSystem* HapticSystem() { return hapticSystem_.get(); }
+  static Gameplay::PellixParticleSystem* PellixParticleSystem() {
+    auto* s = systems_.Find();
+    return s != nullptr ? s->particleSystem.get() : nullptr;
+  }
+  static Gameplay::HapticSystem* HapticSystem() {
+    auto* s = systems_.Find();
+    return s != nullptr ? s->hapticSystem.get() : nullptr;
+  }
 
   void Initialize(const Commons::Init::SystemParameterTable& table) override;
+  // Drops the current engine's systems, the library's too.
   static void ResetAll();
 
  private:
-  static std::unique_ptr<Gameplay::PellixParticleSystem> particleSystem_;
-  static std::unique_ptr<Gameplay::HapticSystem> hapticSystem_;
+  // The current engine's, like the library's systems.
+  struct Systems {
+    Systems();
+    ~Systems();
+    Systems(const Systems&) = delete;
+    Systems& operator=(const Systems&) = delete;
+    std::unique_ptr<Gameplay::PellixParticleSystem> particleSystem;
+    std::unique_ptr<Gameplay::HapticSystem> hapticSystem;
+  };
+  static inline platform::EngineScoped<Systems> systems_;
 };
 
 }  // namespace tarvo::Vantor::Init

@@ -3,6 +3,7 @@
 #include "game/mesh_generation/SplineMeshGenerator.h"
 #include "game/mesh_generation/SplineRailMeshGenerator.h"
 #include "game/spline/SplineTypes.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/content/TypeRegistry.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/MeshResource.h"

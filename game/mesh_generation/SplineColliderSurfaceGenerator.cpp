@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/content/TypeBuilder.h"
 #include "platform/core/MathUtil.h"
 #include "platform/render/MeshTools.h"
 

@@ -8,7 +8,7 @@
 
 #include "game/mesh_generation/CollisionMeshes.h"
 #include "game/spline/BezierSpline.h"
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Ref.h"
 #include "platform/render/Mesh.h"
 
@@ -19,8 +19,8 @@ namespace tarvo::Vantor::Gameplay {
 class SplineColliderSurfaceGenerator {
  public:
   struct Settings {
-    float height = 1.0f;      // thickness, downward from the top face along the frame's up
-    float stepLength = 0.3f;  // distance between cross-sections
+    float height = 1.0f;      // thickness in world units, down from the top face along up
+    float stepLength = 0.3f;  // track units between cross-sections
 
     float Height() const { return height; }
     float StepLength() const { return stepLength; }

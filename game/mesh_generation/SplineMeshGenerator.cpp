@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "game/mesh_generation/SettingChecks.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/render/MeshTools.h"

@@ -8,7 +8,7 @@
 
 #include "game/mesh_generation/CollisionMeshes.h"
 #include "game/spline/BezierSpline.h"
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/render/Mesh.h"

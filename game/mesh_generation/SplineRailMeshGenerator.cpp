@@ -1,6 +1,7 @@
 #include "game/mesh_generation/SplineRailMeshGenerator.h"
 
 #include "game/mesh_generation/SettingChecks.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/core/GameObject.h"
 
 namespace tarvo::Vantor::Gameplay {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "game/mesh_generation/SettingChecks.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/core/MathUtil.h"
 
 namespace tarvo::Vantor::Gameplay {

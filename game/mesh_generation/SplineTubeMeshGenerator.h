@@ -6,7 +6,7 @@
 #include <glm/glm.hpp>
 
 #include "game/spline/BezierSpline.h"
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/render/Mesh.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 
 namespace tarvo::Vantor::Gameplay {
 

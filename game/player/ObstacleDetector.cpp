@@ -1,6 +1,7 @@
 #include "game/player/ObstacleDetector.h"
 
 #include "game/gameplay/GameLayers.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 

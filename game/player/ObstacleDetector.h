@@ -4,7 +4,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/PhysicsTypes.h"

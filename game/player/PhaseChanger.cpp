@@ -4,6 +4,7 @@
 #include "commons/player/PlayerEntity.h"
 #include "game/gameplay/GameLayers.h"
 #include "game/player/VantorPlayerEntity.h"
+#include "platform/content/TypeBuilder.h"
 
 namespace tarvo::Vantor::Gameplay {
 

@@ -8,6 +8,7 @@
 
 #include "game/gameplay/GameplayEvents.h"
 #include "game/player/PlayerAnimationController.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/core/MathUtil.h"
 #include "platform/time/Time.h"
 

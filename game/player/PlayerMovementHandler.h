@@ -5,7 +5,7 @@
 #include <glm/glm.hpp>
 
 #include "game/spline/BezierSpline.h"
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Rigidbody.h"
@@ -45,8 +45,12 @@ class PlayerMovementHandler {
     float dragMultiplierWithRocket = 2.0f;
   };
 
+  // The model's local height without rockets, and the largest sideways shift from the track's
+  // centre line, both in world units.
   static constexpr float BASE_MODEL_HEIGHT = 0.5f;
   static constexpr float LATERAL_LIMIT = 1.9f;
+  // Absolute components of the track direction: above HIGH on one horizontal axis and at most
+  // LOW on the other counts as straight along that axis (not turning).
   static constexpr float AXIS_TOLERANCE_HIGH = 0.95f;
   static constexpr float AXIS_TOLERANCE_LOW = 0.05f;
 
@@ -64,6 +68,8 @@ class PlayerMovementHandler {
   // Puts the player on `spline` at `startingDistance`, standing until the first touch.
   // Distances are in track units from the spline's start.
   void PrepareForLevel(BezierSpline& spline, float startingDistance, float distanceToEnd);
+  // Puts the root and the body on the track point at `distance` (track units from the
+  // spline's start); a teleport, no sweep.
   void UpdatePlayerPosition(float distance);
   // False makes the body kinematic, true dynamic; the velocity is zeroed either way.
   void ToggleMovement(bool state);

@@ -8,6 +8,7 @@
 #include "game/init/Feedback.h"
 #include "game/player/PlayerMovementHandler.h"
 #include "game/player/RocketEvents.h"
+#include "platform/content/TypeBuilder.h"
 
 namespace tarvo::Vantor::Gameplay {
 

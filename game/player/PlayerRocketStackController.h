@@ -8,7 +8,7 @@
 #include "game/player/ObstacleDetector.h"
 #include "game/player/Rocket.h"
 #include "platform/animation/DampedTransform.h"
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Transform.h"
 
@@ -76,6 +76,7 @@ class PlayerRocketStackController {
     return rockets.at(static_cast<std::size_t>(index)).Get();
   }
   bool InWarZone() const { return inWarZone; }
+  // Seconds of scaled frame time until the next launch may happen.
   float RemainingTimeToLaunchRocket() const { return remainingTimeToLaunchRocket; }
   std::int32_t CurrentObstacleID() const { return currentObstacleID; }
   std::int32_t LastObstacleID() const { return lastObstacleID; }

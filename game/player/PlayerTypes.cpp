@@ -6,6 +6,7 @@
 #include "game/player/PlayerRocketStackController.h"
 #include "game/player/Rocket.h"
 #include "game/player/VantorPlayerEntity.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/content/TypeRegistry.h"
 
 namespace tarvo::Vantor::Gameplay {

@@ -10,6 +10,7 @@
 #include "game/gameplay/IDamageable.h"
 #include "game/init/Feedback.h"
 #include "game/player/RocketEvents.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/core/Engine.h"
 #include "platform/core/MathUtil.h"
 #include "platform/time/Time.h"

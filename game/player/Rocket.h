@@ -6,7 +6,7 @@
 #include <glm/glm.hpp>
 
 #include "game/gameplay/ICollectible.h"
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/physics/Collider.h"
@@ -80,6 +80,7 @@ class Rocket : public platform::Component, public ICollectible {
 
   State GetState() const { return state; }
   std::int32_t TargetID() const { return targetID; }
+  // Seconds of scaled frame time since the launch.
   float FlyTimeElapsed() const { return flyTimeElapsed; }
   const Settings& GetSettings() const { return settings; }
   platform::Rigidbody* Body() const { return rb.Get(); }

@@ -5,7 +5,7 @@
 #include "commons/input/BaseSinglePointerInput.h"
 #include "game/player/ISwipeInputHandler.h"
 #include "game/player/InputSettings.h"
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Event.h"
 #include "platform/input/PointerEvents.h"
 

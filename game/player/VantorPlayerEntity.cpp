@@ -8,6 +8,7 @@
 #include "commons/levels/LevelSystem.h"
 #include "game/gameplay/GameLayers.h"
 #include "game/spline/BezierSpline.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/physics/Collider.h"
 #include "platform/time/Time.h"
 

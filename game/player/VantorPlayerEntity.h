@@ -17,7 +17,7 @@
 #include "game/player/Rocket.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/DampedTransform.h"
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Rigidbody.h"

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "game/spline/Bezier.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/core/MathUtil.h"
 #include "platform/core/Transform.h"
 #include "platform/log/Log.h"

@@ -24,6 +24,7 @@ class BezierSpline : public platform::Component {
  public:
   enum class Space : std::int32_t { World = 0, Local = 1 };
 
+  // Sample spacing, in local length units, and the samples per unit of length (its inverse).
   static constexpr float LENGTH_CALCULATION_RESOLUTION = 0.01f;
   static constexpr float ACCURACY = 100.0f;
 
@@ -74,6 +75,7 @@ class BezierSpline : public platform::Component {
   // The interpolation factor in [0, 1] between samples i1 and i2 = i1 + 1 around `distance`.
   // Costs O(1) when the distance is near the previous answer, else O(log of the sample index).
   float GetDistanceLerp(float distance, int& i1, int& i2);
+  // The share of the length at `dist`, and the distance at spline parameter t in [0, 1].
   float GetLinearTimeAtDistance(float dist) const { return dist / length_; }
   float GetDistance(float t) const;
 
@@ -83,6 +85,8 @@ class BezierSpline : public platform::Component {
   glm::vec3 GetVelocity(float t) const;
   glm::vec3 GetDirection(float t) const;
 
+  // Local length units, as of the last render. The Rendered* arrays are valid until the next
+  // render (one entry per sample; world space unless named Local).
   float Length() const { return length_; }
   const std::vector<glm::vec3>& RenderedPoints() const { return renderedPoints_; }
   const std::vector<glm::vec3>& RenderedDerivatives() const { return renderedDerivatives_; }

@@ -2,6 +2,7 @@
 
 #include "game/spline/BezierSpline.h"
 #include "game/spline/VantorLevelProperties.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/content/TypeRegistry.h"
 
 namespace tarvo::Vantor::Gameplay {

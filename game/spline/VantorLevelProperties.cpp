@@ -1,5 +1,7 @@
 #include "game/spline/VantorLevelProperties.h"
 
+#include "platform/content/TypeBuilder.h"
+
 namespace tarvo::Vantor::Gameplay {
 
 void VantorLevelProperties::Reflect(platform::content::TypeBuilder<VantorLevelProperties>& b) {

@@ -4,6 +4,7 @@
 #include "game/systems/HapticSystemSettings.h"
 #include "game/systems/ParticleSystemSettings.h"
 #include "game/systems/PoolableParticle.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/content/TypeRegistry.h"
 #include "platform/effects/ParticleEffect.h"
 #include "platform/services/Haptics.h"

@@ -7,7 +7,7 @@
 #include "commons/init/ISystemParameters.h"
 #include "game/systems/EffectTypes.h"
 #include "platform/content/SettingsAsset.h"
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 
 namespace tarvo::Vantor::Gameplay {
 

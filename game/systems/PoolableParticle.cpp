@@ -5,6 +5,7 @@
 #include "commons/levels/LevelEvents.h"
 #include "commons/pool/Pool.h"
 #include "game/systems/MainScene.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/core/GameObject.h"
 #include "platform/time/Time.h"
 

@@ -3,7 +3,7 @@
 #include <glm/glm.hpp>
 
 #include "commons/pool/PoolableMono.h"
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Ref.h"
 #include "platform/effects/ParticleEffect.h"
 

@@ -1,5 +1,6 @@
 #include "game/systems/HapticSystemSettings.h"
 #include "game/systems/ParticleSystemSettings.h"
+#include "platform/content/TypeBuilder.h"
 
 namespace tarvo::Vantor::Gameplay {
 

@@ -5,6 +5,7 @@
 
 #include "platform/animation/Animator.h"
 #include "platform/animation/DampedTransform.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/content/TypeRegistry.h"
 
 namespace platform {
@@ -69,6 +70,31 @@ void Animation::AfterLateUpdate(float dt) {
   }
   for (DampedTransform* d : constraints_)
     d->Evaluate(dt);
+}
+
+void DampedTransform::Reflect(content::TypeBuilder<DampedTransform>& b) {
+  b.Field("constrainedObject", &DampedTransform::constrained_);
+  b.Field("sourceObject", &DampedTransform::source_);
+  b.Field("dampPosition", &DampedTransform::dampPosition_);
+  b.Field("dampRotation", &DampedTransform::dampRotation_);
+  b.Field("weight", &DampedTransform::weight_);
+}
+
+void AnimatorState::Reflect(content::TypeBuilder<AnimatorState>& b) {
+  b.Field("name", &AnimatorState::name);
+}
+
+void AnimatorTransition::Reflect(content::TypeBuilder<AnimatorTransition>& b) {
+  b.Field("from", &AnimatorTransition::from);
+  b.Field("to", &AnimatorTransition::to);
+  b.Field("trigger", &AnimatorTransition::trigger);
+}
+
+void Animator::Reflect(content::TypeBuilder<Animator>& b) {
+  b.Field("states", &Animator::states_);
+  b.Field("transitions", &Animator::transitions_);
+  b.Field("defaultState", &Animator::defaultState_);
+  b.Field("triggers", &Animator::triggers_);
 }
 
 void RegisterAnimationTypes() {

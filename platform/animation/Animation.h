@@ -20,6 +20,7 @@ class Animation final : public EngineModule {
   static Animation& Get();
   static Animation* TryGet();
 
+  // Evaluates animators, then constraints, with `dt` seconds of scaled frame time.
   void AfterLateUpdate(float dt) override;
 
   std::size_t animatorCount() const { return animators_.size(); }

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Component.h"
 
 namespace platform {
@@ -16,9 +16,7 @@ class Animation;
 struct AnimatorState {
   std::string name;
 
-  static void Reflect(content::TypeBuilder<AnimatorState>& b) {
-    b.Field("name", &AnimatorState::name);
-  }
+  static void Reflect(content::TypeBuilder<AnimatorState>& b);
 };
 
 // Goes to `to` when `trigger` is pending and the current state is `from` (an empty `from`
@@ -28,11 +26,7 @@ struct AnimatorTransition {
   std::string to;
   std::string trigger;
 
-  static void Reflect(content::TypeBuilder<AnimatorTransition>& b) {
-    b.Field("from", &AnimatorTransition::from);
-    b.Field("to", &AnimatorTransition::to);
-    b.Field("trigger", &AnimatorTransition::trigger);
-  }
+  static void Reflect(content::TypeBuilder<AnimatorTransition>& b);
 };
 
 // A state machine driven by named triggers. A set trigger stays pending until a transition
@@ -67,12 +61,7 @@ class Animator final : public Component {
   void SetStateMachine(std::vector<AnimatorState> states,
                        std::vector<AnimatorTransition> transitions, std::string defaultState = {});
 
-  static void Reflect(content::TypeBuilder<Animator>& b) {
-    b.Field("states", &Animator::states_);
-    b.Field("transitions", &Animator::transitions_);
-    b.Field("defaultState", &Animator::defaultState_);
-    b.Field("triggers", &Animator::triggers_);
-  }
+  static void Reflect(content::TypeBuilder<Animator>& b);
 
  protected:
   void Awake() override;

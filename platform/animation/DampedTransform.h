@@ -3,7 +3,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Transform.h"
@@ -22,28 +22,26 @@ class DampedTransform final : public Component {
   // Per-frame closing rate at a damp weight of 0.5: the gap shrinks by 0.5^(dt × kRate).
   static constexpr float kRate = 40.0f;
 
+  // Damp weights in [0, 1] (setters clamp): 0 keeps the pose rigid, towards 1 it trails further.
   float dampPosition() const { return dampPosition_; }
-  void SetDampPosition(float weight);  // clamped to [0, 1]
+  void SetDampPosition(float weight);
   float dampRotation() const { return dampRotation_; }
   void SetDampRotation(float weight);
   // Blend between the rigid pose (0) and the damped one (1).
   float weight() const { return weight_; }
   void SetWeight(float weight);
 
+  // The object that lags (this object when unset) and the one it follows (the constrained
+  // object's parent when unset; nullptr for a root without a set source).
   Transform& constrained() const;
   Transform* source() const;
 
   // Snaps to the rigid pose and forgets the lag (after a teleport).
   void ResetToRigid();
+  // One step of `dt` seconds of scaled frame time; the animation module calls it each frame.
   void Evaluate(float dt);
 
-  static void Reflect(content::TypeBuilder<DampedTransform>& b) {
-    b.Field("constrainedObject", &DampedTransform::constrained_);
-    b.Field("sourceObject", &DampedTransform::source_);
-    b.Field("dampPosition", &DampedTransform::dampPosition_);
-    b.Field("dampRotation", &DampedTransform::dampRotation_);
-    b.Field("weight", &DampedTransform::weight_);
-  }
+  static void Reflect(content::TypeBuilder<DampedTransform>& b);
 
  protected:
   void OnEnable() override;

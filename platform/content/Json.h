@@ -16,6 +16,9 @@ nlohmann::json ParseJsonStrict(const std::string& text, const std::string& fileN
 nlohmann::json ReadJsonFile(const std::filesystem::path& path, const std::string& displayName,
                             const std::atomic<bool>* cancel = nullptr);
 
+// How an error message names the kind of a JSON value ("a text", "an integer", …).
+std::string JsonKindName(const nlohmann::json& value);
+
 // Throws unless every key of `object` is one of `allowed`.
 void ExpectOnlyKeys(const nlohmann::json& object, std::initializer_list<const char*> allowed,
                     const struct ContentLocation& where);

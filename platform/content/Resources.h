@@ -30,7 +30,8 @@ class Resources final : public EngineModule, public SceneSource {
 
   const std::filesystem::path& root() const { return root_; }
 
-  // assets/settings/<path>.json, loaded once; throws ContentError.
+  // assets/settings/<path>.json, loaded once and kept for the module's lifetime (settings are
+  // shared by everything that names them); throws ContentError.
   std::shared_ptr<SettingsAsset> LoadSettings(const std::string& resourcePath);
   template <class T>
   std::shared_ptr<T> LoadSettings(const std::string& resourcePath) {
@@ -42,14 +43,17 @@ class Resources final : public EngineModule, public SceneSource {
 
   bool SettingsExist(const std::string& resourcePath) const;
 
-  // assets/templates/<path>.json, loaded once; throws ContentError.
+  // assets/templates/<path>.json, loaded once and cached until UnloadUnusedAssets finds no
+  // other holder; throws ContentError.
   std::shared_ptr<const PreparedTree> LoadTemplate(const std::string& resourcePath);
   bool TemplateExists(const std::string& resourcePath) const;
-  // A new copy of a template's object tree in the active scene (or under `parent`).
+  // A new copy of a template's object tree in the active scene (or under `parent`). The
+  // reference is valid until the object is destroyed; keep a Ref<GameObject> across frames.
   GameObject& Instantiate(const std::string& templatePath, Transform* parent = nullptr);
   GameObject& Instantiate(const PreparedTree& tree, Transform* parent = nullptr);
 
-  // Binary resources by kind ("mesh", ...): a loader per kind turns a file into shared data.
+  // Binary resources by kind ("mesh", ...): a loader per kind turns a file into shared data,
+  // cached like templates. `path` is relative to assets/<folder>/.
   using ResourceLoader =
       std::function<std::shared_ptr<const void>(const std::filesystem::path& file)>;
   void RegisterResourceLoader(const std::string& kind, std::string folder, ResourceLoader loader);

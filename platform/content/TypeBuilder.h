@@ -9,6 +9,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
+#include "platform/content/Json.h"
+
 #include "platform/content/ParseContext.h"
 #include "platform/content/TypeRegistry.h"
 #include "platform/core/GameObject.h"
@@ -26,8 +28,6 @@ struct Codec;
 
 template <class T>
 using Setter = std::function<void(T&, const Resolver&)>;
-
-std::string JsonKindName(const Json& value);
 
 template <>
 struct Codec<bool> {

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/content/TypeBuilder.h"
+
 namespace platform::content {
 
 std::string ContentLocation::Describe() const {

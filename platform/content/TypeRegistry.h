@@ -13,6 +13,7 @@
 
 #include "platform/content/ContentError.h"
 #include "platform/content/SettingsAsset.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Component.h"
 
 namespace platform::content {
@@ -54,15 +55,13 @@ struct TypeInfo {
   bool IsA(const TypeInfo& other) const;
 };
 
-template <class T>
-class TypeBuilder;
-
 // Every type content names, by full name: a factory and its fields. Fill it once, before any
 // content loads; after that it is only read (also from loader threads).
 class TypeRegistry {
  public:
   static TypeRegistry& Global();
 
+  // Defined in platform/content/TypeBuilder.h, which the registering .cpp includes.
   template <class T>
   TypeBuilder<T> Register(const std::string& fullName);
 
@@ -95,5 +94,3 @@ class TypeRegistry {
 };
 
 }  // namespace platform::content
-
-#include "platform/content/TypeBuilder.h"

@@ -7,6 +7,19 @@ namespace platform {
 
 Component::~Component() = default;
 
+void Component::Update() {
+  if (gameObject_ != nullptr)
+    gameObject_->engine_->registry_.LeavePhase(*this, ObjectRegistry::Phase::Update);
+}
+void Component::FixedUpdate() {
+  if (gameObject_ != nullptr)
+    gameObject_->engine_->registry_.LeavePhase(*this, ObjectRegistry::Phase::FixedUpdate);
+}
+void Component::LateUpdate() {
+  if (gameObject_ != nullptr)
+    gameObject_->engine_->registry_.LeavePhase(*this, ObjectRegistry::Phase::LateUpdate);
+}
+
 Transform& Component::transform() const {
   return gameObject_->transform();
 }
@@ -15,11 +28,11 @@ void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled || isTransform_) return;
   enabled_ = enabled;
   if (gameObject_ == nullptr) return;
-  Engine& engine = *gameObject_->engine_;
+  LifecycleScheduler& lifecycle = gameObject_->engine_->lifecycle_;
   if (enabled)
-    engine.Activate(*this);
+    lifecycle.Activate(*this);
   else
-    engine.Deactivate(*this);
+    lifecycle.Deactivate(*this);
 }
 
 bool Component::isActiveAndEnabled() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -40,9 +42,11 @@ class Component : public Object {
   virtual void OnEnable() {}
   virtual void OnDisable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void FixedUpdate() {}
-  virtual void LateUpdate() {}
+  // The engine visits a frame phase only on behaviours whose type implements it: reaching one of
+  // these three takes the behaviour off that phase for good, so an override must not call them.
+  virtual void Update();
+  virtual void FixedUpdate();
+  virtual void LateUpdate();
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnApplicationFocus(bool /*focused*/) {}
@@ -58,6 +62,8 @@ class Component : public Object {
   friend class GameObject;
   friend class Engine;
   friend class Transform;
+  friend class LifecycleScheduler;
+  friend class ObjectRegistry;
 
   GameObject* gameObject_ = nullptr;
   std::string typeName_;
@@ -67,7 +73,7 @@ class Component : public Object {
   bool enableCalled_ = false;  // OnEnable delivered and not yet matched by OnDisable
   bool startQueued_ = false;
   bool isTransform_ = false;
-  std::size_t behaviourIndex_ = 0;  // slot in the engine's behaviour list
+  std::array<std::size_t, 4> listIndex_{};  // slots in the engine's behaviour lists
 };
 
 }  // namespace platform

@@ -1,12 +1,18 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/Assert.h"
+#include "platform/core/EngineStore.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/LifecycleScheduler.h"
+#include "platform/core/ObjectRegistry.h"
 #include "platform/core/Ref.h"
+#include "platform/core/RoutineScheduler.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Transform.h"
 #include "platform/time/Clock.h"
@@ -33,8 +39,20 @@ class EngineModule {
   virtual void EndFrame() {}
 };
 
-// Owns every game object, runs the frame loop and delivers lifecycle calls. One engine is the
-// current one at a time; static services (Time, find by type) read it.
+namespace detail {
+std::size_t NextModuleTypeSlot();
+// A small number per module type, the same for every engine of the process.
+template <class M>
+std::size_t ModuleTypeSlot() {
+  static const std::size_t slot = NextModuleTypeSlot();
+  return slot;
+}
+}  // namespace detail
+
+// Runs the frame loop over three parts: the object registry (storage, behaviour lists, lookups),
+// the lifecycle scheduler (activation, starts, batches, destruction) and the routine scheduler.
+// The engine made last that has not ended is the current one, and the one whose frame is running
+// is current for that frame; static services (Time, find by type, the event hubs) read it.
 class Engine {
  public:
   explicit Engine(std::unique_ptr<Clock> clock = std::make_unique<VirtualClock>());
@@ -47,7 +65,7 @@ class Engine {
   static Engine* TryCurrent();
 
   // One frame of the loop: clock, scene deliveries, input, fixed steps, Start and Update,
-  // LateUpdate and modules, render, deferred destruction.
+  // LateUpdate and modules, render, deferred destruction. The engine is current meanwhile.
   void RunFrame();
   void RunFrames(int count);
 
@@ -59,25 +77,39 @@ class Engine {
   M& AddModule(A&&... args) {
     auto module = std::make_unique<M>(std::forward<A>(args)...);
     M& ref = *module;
+    const std::size_t slot = detail::ModuleTypeSlot<M>();
+    if (slot >= modulesByType_.size()) modulesByType_.resize(slot + 1, nullptr);
+    // Lookups answer with the first module added that is an M.
+    if (modulesByType_[slot] == nullptr && FindModule<M>() == nullptr) modulesByType_[slot] = &ref;
     modules_.push_back(std::move(module));
     return ref;
   }
+  // The first module added that is an M, or nullptr. A module is found by its own type at once;
+  // a lookup by a base type searches.
   template <class M>
   M* GetModule() const {
-    for (const auto& m : modules_)
-      if (auto* t = dynamic_cast<M*>(m.get())) return t;
-    return nullptr;
+    const std::size_t slot = detail::ModuleTypeSlot<M>();
+    if (slot < modulesByType_.size() && modulesByType_[slot] != nullptr)
+      return static_cast<M*>(modulesByType_[slot]);
+    return FindModule<M>();
+  }
+  // A module the caller cannot do without; its absence is a programmer error.
+  template <class M>
+  M& Module() const {
+    M* module = GetModule<M>();
+    VANTOR_ASSERT(module != nullptr, "the engine has no module of this type");
+    return *module;
   }
 
   // A new root object in `scene` (the active scene when null).
   GameObject& CreateGameObject(std::string name, Scene* scene = nullptr);
   // Marks the object (with its descendants) or component for destruction at the end of the
   // frame; it gets no more calls from now on.
-  void Destroy(GameObject& object);
-  void Destroy(Component& component);
+  void Destroy(GameObject& object) { lifecycle_.Destroy(object); }
+  void Destroy(Component& component) { lifecycle_.Destroy(component); }
   // Destroys at once (scene unloads, shutdown). Called from an OnDisable or OnDestroy of a
   // destruction that is running, it joins that destruction and the object is freed with it.
-  void DestroyImmediate(GameObject& object);
+  void DestroyImmediate(GameObject& object) { lifecycle_.DestroyImmediate(object); }
   // Moves a root object into the scene that survives scene loads.
   void DontDestroyOnLoad(GameObject& object);
 
@@ -86,7 +118,7 @@ class Engine {
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const {
     T* found = nullptr;
-    VisitObjects(includeInactive, [&](GameObject& go) {
+    registry_.VisitObjects(*scenes_, includeInactive, [&](GameObject& go) {
       found = go.GetComponent<T>();
       return found != nullptr;
     });
@@ -94,22 +126,33 @@ class Engine {
   }
   template <class T>
   void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
-    VisitObjects(includeInactive, [&](GameObject& go) {
+    registry_.VisitObjects(*scenes_, includeInactive, [&](GameObject& go) {
       go.GetComponents<T>(out);
       return false;
     });
   }
   GameObject* FindWithTag(const std::string& tag) const;
-  std::size_t objectCount() const { return objects_.size(); }
+  std::size_t objectCount() const { return registry_.objectCount(); }
+  // Behaviours visited by a frame phase: those whose type implements it.
+  std::size_t phaseCount(ObjectRegistry::Phase phase) const { return registry_.phaseCount(phase); }
 
   // Deferred routines: run `action` after a number of frames, or after seconds of scaled (or
   // real) time, in step 6 of the frame. A routine belongs to its owner and is dropped when the
   // owner is destroyed or its object deactivated, like a coroutine of that component.
-  void CallAfterFrames(Component& owner, int frames, std::function<void()> action);
+  void CallAfterFrames(Component& owner, int frames, std::function<void()> action) {
+    routines_.AfterFrames(&owner, frames, std::move(action));
+  }
   void CallAfterSeconds(Component& owner, double seconds, std::function<void()> action,
-                        bool realTime = false);
-  void StopRoutines(Component& owner);
-  std::size_t routineCount() const { return routines_.size(); }
+                        bool realTime = false) {
+    routines_.AfterSeconds(&owner, seconds, std::move(action), realTime);
+  }
+  // A routine of the engine itself, for code that is not a component: it runs whatever the
+  // objects do and is dropped when the engine ends.
+  void CallAfterFrames(int frames, std::function<void()> action) {
+    routines_.AfterFrames(nullptr, frames, std::move(action));
+  }
+  void StopRoutines(Component& owner) { routines_.Stop(owner); }
+  std::size_t routineCount() const { return routines_.count(); }
 
   // Tells every active component that the app was paused or resumed / lost or gained focus.
   void SendApplicationPause(bool paused);
@@ -129,71 +172,43 @@ class Engine {
     Engine& engine_;
   };
 
+  // State of this engine reached through static interfaces; see EngineStore.
+  detail::EngineStore& store() { return store_; }
+  // Expires when the engine ends, before its scene manager goes: lets code that is not an engine
+  // object hold on to the engine's parts and tell when they are gone.
+  std::weak_ptr<const void> lifetime() const { return lifetime_; }
+
  private:
   friend class GameObject;
   friend class Transform;
   friend class Component;
   friend class SceneManager;
+  friend detail::EngineStore* detail::CurrentEngineStore();
 
-  // Visits every object of the loaded scenes, then of the persistent scene; stops when the
-  // visitor returns true.
-  void VisitObjects(bool includeInactive, const std::function<bool(GameObject&)>& visit) const;
-
-  void Register(Component& component);
-  void OnAttached(GameObject& object, Component& component);
-  // Recomputes active-in-hierarchy for a subtree and delivers OnEnable / OnDisable.
-  void RefreshActivation(GameObject& root);
-  void Activate(Component& component);
-  void Deactivate(Component& component);
-  // A destruction pass: objects and components are claimed, get their OnDisable and OnDestroy
-  // calls and read as destroyed at once; the memory of everything claimed is freed together when
-  // the outermost pass ends, so sibling lists are compacted once per pass.
-  class TeardownScope;
-  void ClaimSubtree(GameObject& root);
-  void ClaimComponent(Component& component);
-  void FinishTeardown();
-  // Destroys every root of a scene, and what its callbacks add to it, in one pass.
-  void DestroySceneObjects(Scene& scene);
-  void FlushLifecycleBatch();
-  void RunStarts();
-  void RunRoutines();
-  void FlushDestroyQueue();
-  void CompactBehaviours();
+  template <class M>
+  M* FindModule() const {
+    for (const auto& m : modules_)
+      if (auto* t = dynamic_cast<M*>(m.get())) return t;
+    return nullptr;
+  }
+  static void MakeCurrent(Engine* engine);
+  // `previous` if it has not ended, else the engine made last that has not.
+  static void RestoreCurrent(Engine* previous);
 
   std::unique_ptr<Clock> clock_;
   Time::State time_;
+  // Declared before what it holds state for, so it outlives the objects and modules.
+  detail::EngineStore store_;
+  bool ending_ = false;
   std::unique_ptr<SceneManager> scenes_;
   std::vector<std::unique_ptr<EngineModule>> modules_;
-
-  std::vector<std::unique_ptr<GameObject>> objects_;
-  std::vector<Component*> behaviours_;  // creation order; nulls compacted at frame end
-  bool behavioursHaveGaps_ = false;
-  std::vector<Ref<Component>> startQueue_;
-  std::vector<Ref<Component>> startBatch_;
-  std::vector<Ref<Object>> destroyQueue_;
-  struct Teardown {
-    std::vector<GameObject*> objects;    // claimed, in call order
-    std::vector<Component*> components;  // claimed on their own, their objects live on
-    std::vector<std::vector<Transform*>*> siblingLists;  // to compact, scratch
-    std::vector<Transform*> stack;                       // subtree walk, scratch
-  };
-  Teardown teardown_;
-  int teardownDepth_ = 0;
-  std::vector<Ref<GameObject>> batchObjects_;
-  struct Routine {
-    Ref<Component> owner;
-    std::int64_t dueFrame;  // run once the frame counter reaches it (frames), or
-    double dueTime;         // once the clock reaches it (seconds)
-    bool bySeconds;
-    bool realTime;
-    std::function<void()> action;
-  };
-  std::vector<Routine> routines_;
-  std::vector<Routine> routinesDue_;
-  int batchDepth_ = 0;
+  std::vector<void*> modulesByType_;  // by module type slot: the module as that type
+  ObjectRegistry registry_;
+  LifecycleScheduler lifecycle_{registry_};
+  RoutineScheduler routines_{time_};
+  std::shared_ptr<const void> lifetime_ = std::make_shared<int>(0);
   double fixedAccumulator_ = 0.0;
   double lastRealTime_ = 0.0;
-  Engine* previous_ = nullptr;
 };
 
 }  // namespace platform

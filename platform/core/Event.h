@@ -61,24 +61,8 @@ class Event {
   }
 
   void Raise(Args... args) {
-    const std::size_t count = entries_.size();
-    {
-      // Restores the depth also when a subscriber throws, so the list stays usable.
-      struct Depth {
-        int& d;
-        explicit Depth(int& depth) : d(depth) { ++d; }
-        ~Depth() { --d; }
-      } depth(depth_);
-      for (std::size_t i = 0; i < count; ++i) {
-        Entry& e = entries_[i];
-        if (!e.Current()) {
-          e.live = false;
-          continue;
-        }
-        e.callback(args...);
-      }
-    }
-    Compact();
+    Delivery delivery(*this);
+    Deliver(delivery.count, args...);
   }
 
   bool HasSubscribers() const {
@@ -102,6 +86,35 @@ class Event {
   }
 
  private:
+  template <class... A>
+  friend class EngineEvent;
+
+  // While one lives, subscribers added go to pending_ and removed ones stay in place; it
+  // compacts the list when it ends, also when a subscriber threw. `count` is the number of
+  // subscribers the delivery may call.
+  struct Delivery {
+    Event& event;
+    std::size_t count;
+    explicit Delivery(Event& e) : event(e), count(e.entries_.size()) { ++event.depth_; }
+    ~Delivery() {
+      --event.depth_;
+      event.Compact();
+    }
+    Delivery(const Delivery&) = delete;
+    Delivery& operator=(const Delivery&) = delete;
+  };
+
+  void Deliver(std::size_t count, Args... args) {
+    for (std::size_t i = 0; i < count; ++i) {
+      Entry& e = entries_[i];
+      if (!e.Current()) {
+        e.live = false;
+        continue;
+      }
+      e.callback(args...);
+    }
+  }
+
   using Key = std::array<unsigned char, 2 * sizeof(void*)>;
   struct Entry {
     const void* owner;

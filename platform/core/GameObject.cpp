@@ -33,7 +33,7 @@ bool GameObject::activeInHierarchy() const {
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
-  engine_->RefreshActivation(*this);
+  engine_->lifecycle_.RefreshActivation(*this);
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
@@ -42,7 +42,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
   component->gameObject_ = this;
   Component& ref = *component;
   components_.push_back(std::move(component));
-  engine_->OnAttached(*this, ref);
+  engine_->lifecycle_.ComponentAttached(*this, ref);
 }
 
 GameObject* GameObject::FindWithTag(const std::string& tag) {

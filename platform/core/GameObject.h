@@ -76,6 +76,8 @@ class GameObject final : public Object {
 
  private:
   friend class Engine;
+  friend class LifecycleScheduler;
+  friend class ObjectRegistry;
   friend class Scene;
   friend class Transform;
   friend class Component;

@@ -26,6 +26,8 @@ Object::Object() {
   } else {
     slot_ = static_cast<std::uint32_t>(table.slots.size());
     table.slots.emplace_back();
+    // Every slot may come back to the free list; its room is made now, not when objects die.
+    if (table.free.capacity() < table.slots.capacity()) table.free.reserve(table.slots.capacity());
   }
   table.slots[slot_].object = this;
   generation_ = table.slots[slot_].generation;

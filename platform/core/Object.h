@@ -52,6 +52,8 @@ class Object {
   friend class Ref;
   friend class Engine;
   friend class GameObject;
+  friend class LifecycleScheduler;
+  friend class ObjectRegistry;
   friend detail::ObjectHandle detail::HandleOf(const Object& object);
 
   // Makes every handle to the object read as gone, ahead of freeing it: the engine does this

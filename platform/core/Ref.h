@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Object.h"
 
 namespace platform {
@@ -27,8 +28,17 @@ class Ref {
     const auto& slot = detail::Handles().slots[slot_];
     return slot.generation == generation_ ? object_ : nullptr;
   }
-  T* operator->() const { return Get(); }
-  T& operator*() const { return *Get(); }
+  // Dereferencing an empty handle is a programmer error: test it (or use Get) first.
+  T* operator->() const {
+    T* object = Get();
+    VANTOR_ASSERT(object != nullptr, "empty Ref dereferenced");
+    return object;
+  }
+  T& operator*() const {
+    T* object = Get();
+    VANTOR_ASSERT(object != nullptr, "empty Ref dereferenced");
+    return *object;
+  }
   explicit operator bool() const { return Get() != nullptr; }
   bool IsSet() const { return Get() != nullptr; }
 

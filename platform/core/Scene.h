@@ -33,6 +33,8 @@ class Scene {
   friend class Transform;
   friend class GameObject;
   friend class Engine;
+  friend class LifecycleScheduler;
+  friend class ObjectRegistry;
 
   std::string name_;
   int handle_;

@@ -159,7 +159,7 @@ void SceneManager::FinishUnload(Request& request) {
 }
 
 void SceneManager::DestroySceneObjects(Scene& scene) {
-  engine_.DestroySceneObjects(scene);
+  engine_.lifecycle_.DestroySceneObjects(scene);
 }
 
 void SceneManager::UnloadAllImmediately() {

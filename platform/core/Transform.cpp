@@ -79,7 +79,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Scene* target = parent->gameObject().scene_;
     if (target != gameObject().scene_) {
       // The whole subtree follows its new parent into that scene.
-      std::vector<Transform*> stack{this};
+      auto& stack = gameObject().engine_->registry_.walkScratch();
+      stack.assign(1, this);
       while (!stack.empty()) {
         Transform* t = stack.back();
         stack.pop_back();
@@ -108,7 +109,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   }
   MarkDirty();
   if (wasActive != gameObject().activeInHierarchy())
-    gameObject().engine_->RefreshActivation(gameObject());
+    gameObject().engine_->lifecycle_.RefreshActivation(gameObject());
 }
 
 Transform* Transform::Find(std::string_view path) const {

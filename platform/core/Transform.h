@@ -83,6 +83,8 @@ class Transform : public Component {
  private:
   friend class GameObject;
   friend class Engine;
+  friend class LifecycleScheduler;
+  friend class ObjectRegistry;
   friend class Scene;
   friend class SceneManager;
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/content/TypeBuilder.h"
 #include "platform/time/Time.h"
 
 namespace platform {

@@ -2,7 +2,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Component.h"
 
 namespace platform {

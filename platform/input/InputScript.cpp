@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/content/Json.h"
+
 namespace platform::input {
 namespace {
 
@@ -22,28 +24,6 @@ std::string Describe(const std::string& file, int line, const std::string& field
   std::string s = file + ": line " + std::to_string(line);
   if (!field.empty()) s += ": field '" + field + "'";
   return s + ": " + problem;
-}
-
-std::string KindOfJson(const Json& v) {
-  switch (v.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return "a boolean";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-      return "an integer";
-    case Json::value_t::number_float:
-      return "a number";
-    case Json::value_t::string:
-      return "a text";
-    case Json::value_t::array:
-      return "an array";
-    case Json::value_t::object:
-      return "an object";
-    default:
-      return "an unknown value";
-  }
 }
 
 const char* KindName(InputEventKind kind) {
@@ -112,7 +92,7 @@ class LineReader {
       Fail("", "invalid JSON: " + what);
     }
     if (!duplicate.empty()) Fail(duplicate, "appears twice");
-    if (!value.is_object()) Fail("", "expected an object, got " + KindOfJson(value));
+    if (!value.is_object()) Fail("", "expected an object, got " + content::JsonKindName(value));
     return value;
   }
 
@@ -124,7 +104,7 @@ class LineReader {
 
   double Number(const Json& object, const char* field) const {
     const Json& v = Require(object, field);
-    if (!v.is_number()) Fail(field, "expected a number, got " + KindOfJson(v));
+    if (!v.is_number()) Fail(field, "expected a number, got " + content::JsonKindName(v));
     const double d = v.get<double>();
     if (!std::isfinite(d)) Fail(field, "must be a finite number");
     return d;
@@ -139,7 +119,7 @@ class LineReader {
 
   int Integer(const Json& object, const char* field) const {
     const Json& v = Require(object, field);
-    if (!v.is_number_integer()) Fail(field, "expected an integer, got " + KindOfJson(v));
+    if (!v.is_number_integer()) Fail(field, "expected an integer, got " + content::JsonKindName(v));
     if (v.is_number_unsigned() &&
         v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
       Fail(field, "integer " + v.dump() + " is out of range");
@@ -151,7 +131,7 @@ class LineReader {
 
   const std::string& Text(const Json& object, const char* field) const {
     const Json& v = Require(object, field);
-    if (!v.is_string()) Fail(field, "expected a text, got " + KindOfJson(v));
+    if (!v.is_string()) Fail(field, "expected a text, got " + content::JsonKindName(v));
     return v.get_ref<const std::string&>();
   }
 

@@ -11,10 +11,7 @@ class BoxCollider final : public Collider {
   const glm::vec3& size() const { return size_; }
   void SetSize(const glm::vec3& size);
 
-  static void Reflect(content::TypeBuilder<BoxCollider>& b) {
-    b.Base<Collider>();
-    b.Field("size", &BoxCollider::size_);
-  }
+  static void Reflect(content::TypeBuilder<BoxCollider>& b);
 
  protected:
   glm::vec3 ClosestPointWorld(const glm::vec3& position) const override;

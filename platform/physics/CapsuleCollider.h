@@ -9,6 +9,7 @@ namespace platform {
 class CapsuleCollider final : public Collider {
  public:
   ColliderShape shape() const override { return ColliderShape::Capsule; }
+  // Metres in the object's local space, scaled with the object like the centre.
   float radius() const { return radius_; }
   void SetRadius(float radius);
   float height() const { return height_; }
@@ -16,16 +17,11 @@ class CapsuleCollider final : public Collider {
   int direction() const { return direction_; }
   void SetDirection(int axis);  // throws std::out_of_range outside 0..2
 
-  // World radius and the two cap centres in world space.
+  // World radius (metres) and the two cap centres in world space.
   float WorldRadius() const;
   void WorldSegment(glm::vec3& a, glm::vec3& b) const;
 
-  static void Reflect(content::TypeBuilder<CapsuleCollider>& b) {
-    b.Base<Collider>();
-    b.Field("radius", &CapsuleCollider::radius_);
-    b.Field("height", &CapsuleCollider::height_);
-    b.Field("direction", &CapsuleCollider::direction_);
-  }
+  static void Reflect(content::TypeBuilder<CapsuleCollider>& b);
 
  protected:
   glm::vec3 ClosestPointWorld(const glm::vec3& position) const override;

@@ -4,7 +4,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Component.h"
 #include "platform/physics/PhysicMaterial.h"
 
@@ -45,11 +45,7 @@ class Collider : public Component {
   // lies inside a box, sphere or capsule.
   glm::vec3 ClosestPoint(const glm::vec3& position) const;
 
-  static void Reflect(content::TypeBuilder<Collider>& b) {
-    b.Field("isTrigger", &Collider::isTrigger_);
-    b.Field("center", &Collider::center_);
-    b.Field("material", &Collider::material_);
-  }
+  static void Reflect(content::TypeBuilder<Collider>& b);
 
  protected:
   Collider() = default;

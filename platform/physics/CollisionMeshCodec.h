@@ -1,18 +1,14 @@
 #pragma once
 
+// Content codec of one field type. It brings in the JSON library, so only the .cpp files that
+// list such fields include it, never a header.
+
 #include <memory>
 #include <string>
 
 #include "platform/content/TypeBuilder.h"
 #include "platform/physics/CollisionMesh.h"
 #include "platform/render/Mesh.h"
-
-namespace platform {
-
-// The triangles of every submesh of a mesh, for a mesh collider.
-std::shared_ptr<const CollisionMesh> MakeCollisionMesh(const Mesh& mesh);
-
-}  // namespace platform
 
 namespace platform::content {
 

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "platform/core/Transform.h"
+#include "platform/render/Mesh.h"
 
 namespace platform {
 

@@ -5,7 +5,6 @@
 
 #include "platform/physics/Collider.h"
 #include "platform/physics/CollisionMesh.h"
-#include "platform/physics/CollisionMeshCodec.h"
 
 namespace platform {
 
@@ -23,11 +22,7 @@ class MeshCollider final : public Collider {
   bool convex() const { return convex_; }
   void SetConvex(bool convex);
 
-  static void Reflect(content::TypeBuilder<MeshCollider>& b) {
-    b.Base<Collider>();
-    b.Field("mesh", &MeshCollider::mesh_);
-    b.Field("convex", &MeshCollider::convex_);
-  }
+  static void Reflect(content::TypeBuilder<MeshCollider>& b);
 
  protected:
   // The nearest point on the triangles' surface.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/content/SettingsAsset.h"
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 
 namespace platform {
 
@@ -12,10 +12,7 @@ class PhysicMaterial : public content::SettingsAsset {
   float friction = 0.6f;    // 0 = ice
   float bounciness = 0.0f;  // 0 = no bounce, 1 = keeps all speed
 
-  static void Reflect(content::TypeBuilder<PhysicMaterial>& b) {
-    b.Field("friction", &PhysicMaterial::friction);
-    b.Field("bounciness", &PhysicMaterial::bounciness);
-  }
+  static void Reflect(content::TypeBuilder<PhysicMaterial>& b);
 };
 
 }  // namespace platform

@@ -7,8 +7,8 @@
 
 namespace platform {
 
-// The current engine's physics queries, for code that has no world at hand. Each throws
-// std::logic_error when the engine has no PhysicsWorld.
+// The current engine's physics queries, for code that has no world at hand (world space,
+// metres, as PhysicsWorld's). Each throws std::logic_error when the engine has no PhysicsWorld.
 struct Physics {
   static bool Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit,
                       float maxDistance = kInfiniteDistance, LayerMask mask = kAllLayers) {

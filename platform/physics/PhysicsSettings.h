@@ -6,7 +6,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/content/SettingsAsset.h"
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/physics/PhysicsTypes.h"
 
 namespace platform {
@@ -16,10 +16,7 @@ struct LayerPair {
   int layerA = 0;
   int layerB = 0;
 
-  static void Reflect(content::TypeBuilder<LayerPair>& b) {
-    b.Field("layerA", &LayerPair::layerA);
-    b.Field("layerB", &LayerPair::layerB);
-  }
+  static void Reflect(content::TypeBuilder<LayerPair>& b);
 };
 
 // The world's designer settings (assets/settings/Physics.json). Every layer pair touches
@@ -34,11 +31,7 @@ class PhysicsSettings : public content::SettingsAsset {
   // Row i: the layers that layer i touches. Throws std::out_of_range for a layer outside 0..31.
   std::array<LayerMask, 32> CollisionMatrix() const;
 
-  static void Reflect(content::TypeBuilder<PhysicsSettings>& b) {
-    b.Field("gravity", &PhysicsSettings::gravity);
-    b.Field("ignoredLayerPairs", &PhysicsSettings::ignoredLayerPairs);
-    b.Field("logPairEvents", &PhysicsSettings::logPairEvents);
-  }
+  static void Reflect(content::TypeBuilder<PhysicsSettings>& b);
 };
 
 }  // namespace platform

@@ -1,9 +1,11 @@
 #include "platform/physics/PhysicsTypes.h"
 
+#include "platform/content/TypeBuilder.h"
 #include "platform/content/TypeRegistry.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/CollisionMeshCodec.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsSettings.h"
@@ -22,6 +24,61 @@ GameObject* RaycastHit::gameObject() const {
 
 GameObject* Collision::gameObject() const {
   return collider != nullptr ? &collider->gameObject() : nullptr;
+}
+
+// Field lists live here, beside the registration, so only this file of the folder sees JSON.
+void Rigidbody::Reflect(content::TypeBuilder<Rigidbody>& b) {
+  b.Field("mass", &RigidbodySettings::mass);
+  b.Field("drag", &RigidbodySettings::drag);
+  b.Field("angularDrag", &RigidbodySettings::angularDrag);
+  b.Field("useGravity", &RigidbodySettings::useGravity);
+  b.Field("isKinematic", &RigidbodySettings::isKinematic);
+  b.Field("freezeRotation", &RigidbodySettings::freezeRotation);
+}
+
+void CapsuleCollider::Reflect(content::TypeBuilder<CapsuleCollider>& b) {
+  b.Base<Collider>();
+  b.Field("radius", &CapsuleCollider::radius_);
+  b.Field("height", &CapsuleCollider::height_);
+  b.Field("direction", &CapsuleCollider::direction_);
+}
+
+void SphereCollider::Reflect(content::TypeBuilder<SphereCollider>& b) {
+  b.Base<Collider>();
+  b.Field("radius", &SphereCollider::radius_);
+}
+
+void PhysicMaterial::Reflect(content::TypeBuilder<PhysicMaterial>& b) {
+  b.Field("friction", &PhysicMaterial::friction);
+  b.Field("bounciness", &PhysicMaterial::bounciness);
+}
+
+void BoxCollider::Reflect(content::TypeBuilder<BoxCollider>& b) {
+  b.Base<Collider>();
+  b.Field("size", &BoxCollider::size_);
+}
+
+void Collider::Reflect(content::TypeBuilder<Collider>& b) {
+  b.Field("isTrigger", &Collider::isTrigger_);
+  b.Field("center", &Collider::center_);
+  b.Field("material", &Collider::material_);
+}
+
+void LayerPair::Reflect(content::TypeBuilder<LayerPair>& b) {
+  b.Field("layerA", &LayerPair::layerA);
+  b.Field("layerB", &LayerPair::layerB);
+}
+
+void PhysicsSettings::Reflect(content::TypeBuilder<PhysicsSettings>& b) {
+  b.Field("gravity", &PhysicsSettings::gravity);
+  b.Field("ignoredLayerPairs", &PhysicsSettings::ignoredLayerPairs);
+  b.Field("logPairEvents", &PhysicsSettings::logPairEvents);
+}
+
+void MeshCollider::Reflect(content::TypeBuilder<MeshCollider>& b) {
+  b.Base<Collider>();
+  b.Field("mesh", &MeshCollider::mesh_);
+  b.Field("convex", &MeshCollider::convex_);
 }
 
 void RegisterPhysicsTypes() {

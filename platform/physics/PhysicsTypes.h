@@ -42,10 +42,10 @@ struct RaycastHit {
 };
 
 struct ContactPoint {
-  glm::vec3 point{0.0f};
+  glm::vec3 point{0.0f};  // world space
   // Points from the other collider towards the one receiving the callback.
   glm::vec3 normal{0.0f};
-  float separation = 0.0f;  // negative while penetrating
+  float separation = 0.0f;  // metres; negative while penetrating
 };
 
 // What OnCollisionEnter / OnCollisionStay receive; valid only during the call.

@@ -47,6 +47,8 @@ class PhysicsWorld final : public EngineModule {
   // Steps the world by dt seconds and delivers the callbacks (the frame loop calls it).
   void FixedStep(float dt) override;
 
+  // The queries take world-space points and metres; `maxDistance` is measured along the
+  // normalised direction. A hit's collider stays valid until the end of the frame.
   // First hit along the ray, if any. `direction` need not be normalised.
   bool Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit,
                float maxDistance = kInfiniteDistance, LayerMask mask = kAllLayers,

@@ -3,7 +3,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/content/TypeBuilder.h"
+#include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Component.h"
 #include "platform/physics/PhysicsTypes.h"
 
@@ -47,6 +47,7 @@ class Rigidbody final : public Component, private RigidbodySettings {
   // Linear drag per second: the speed shrinks by the factor 1 / (1 + drag × dt) each step.
   float drag() const { return RigidbodySettings::drag; }
   void SetDrag(float drag);
+  // Per second, as drag, for the angular speed.
   float angularDrag() const { return RigidbodySettings::angularDrag; }
   void SetAngularDrag(float drag);
   bool freezeRotation() const { return RigidbodySettings::freezeRotation; }
@@ -75,14 +76,7 @@ class Rigidbody final : public Component, private RigidbodySettings {
   bool IsSleeping() const;
 
   // Content names the settings as the body's own fields.
-  static void Reflect(content::TypeBuilder<Rigidbody>& b) {
-    b.Field("mass", &RigidbodySettings::mass);
-    b.Field("drag", &RigidbodySettings::drag);
-    b.Field("angularDrag", &RigidbodySettings::angularDrag);
-    b.Field("useGravity", &RigidbodySettings::useGravity);
-    b.Field("isKinematic", &RigidbodySettings::isKinematic);
-    b.Field("freezeRotation", &RigidbodySettings::freezeRotation);
-  }
+  static void Reflect(content::TypeBuilder<Rigidbody>& b);
 
  protected:
   void OnEnable() override;

@@ -8,13 +8,11 @@ namespace platform {
 class SphereCollider final : public Collider {
  public:
   ColliderShape shape() const override { return ColliderShape::Sphere; }
+  // Metres in the object's local space.
   float radius() const { return radius_; }
   void SetRadius(float radius);
 
-  static void Reflect(content::TypeBuilder<SphereCollider>& b) {
-    b.Base<Collider>();
-    b.Field("radius", &SphereCollider::radius_);
-  }
+  static void Reflect(content::TypeBuilder<SphereCollider>& b);
 
  protected:
   glm::vec3 ClosestPointWorld(const glm::vec3& position) const override;

@@ -1,5 +1,6 @@
 #include "platform/services/Haptics.h"
 
+#include "platform/content/TypeBuilder.h"
 #include "platform/content/TypeRegistry.h"
 
 namespace platform {

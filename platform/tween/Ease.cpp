@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/content/TypeBuilder.h"
 #include "platform/content/TypeRegistry.h"
 
 namespace platform {

@@ -74,6 +74,8 @@ class Tweens final : public EngineModule {
   static Tweens& Get();
   static Tweens* TryGet();
 
+  // Durations are seconds of scaled frame time (a time scale of 0 holds every tween). A handle
+  // reads as inactive once its tween ends or stops; it never names a later tween.
   // Moves the local position from where it is now to `target` over `duration` seconds.
   TweenHandle MoveLocal(Transform& transform, const glm::vec3& target, float duration,
                         Ease ease = kDefaultEase);
@@ -92,6 +94,7 @@ class Tweens final : public EngineModule {
   bool IsActive(const TweenHandle& handle) const;
   std::size_t activeCount() const { return active_; }
 
+  // Advances every tween by `dt` seconds of scaled frame time (the frame loop calls it).
   void AfterLateUpdate(float dt) override;
 
  private:

@@ -7,7 +7,7 @@
 #include "commons/levels/NoopLevel.h"
 #include "commons/player/AutoPlayerEntity.h"
 #include "platform/log/Log.h"
-#include "tests/commons/levels/LevelTestWorld.h"
+#include "tests/commons/support/CommonsTestWorld.h"
 #include "tests/support/AllocationCounter.h"
 
 namespace tarvo::testing {
@@ -22,7 +22,7 @@ int SavedIndex() {
 }
 
 TEST(LevelSystem, SuccessRaisesTheIndexAtTheResultAndTheNextLevelStartsByItself) {
-  LevelTestWorld w;
+  CommonsTestWorld w;
   auto& levels = w.MakeLevelSystem();
   levels.SetupLevel(false);
   w.Settle();
@@ -41,7 +41,7 @@ TEST(LevelSystem, SuccessRaisesTheIndexAtTheResultAndTheNextLevelStartsByItself)
 }
 
 TEST(LevelSystem, FailureKeepsTheIndexAndRestartReplaysIt) {
-  LevelTestWorld w;
+  CommonsTestWorld w;
   auto& levels = w.MakeLevelSystem();
   levels.SetupLevel(true);
   w.Settle();
@@ -62,7 +62,7 @@ TEST(LevelSystem, FailureKeepsTheIndexAndRestartReplaysIt) {
 }
 
 TEST(LevelSystem, ClearLevelSetsUpNothingAndTheParkedPlayerSurvives) {
-  LevelTestWorld w;
+  CommonsTestWorld w;
   auto& levels = w.MakeLevelSystem();
   levels.SetupLevel(false);
   w.Settle();
@@ -77,7 +77,7 @@ TEST(LevelSystem, ClearLevelSetsUpNothingAndTheParkedPlayerSurvives) {
 }
 
 TEST(LevelSystem, ResultDelayRunsOnRealTimeEvenWhenTheGameIsPaused) {
-  LevelTestWorld w;
+  CommonsTestWorld w;
   auto& levels = w.MakeLevelSystem();
   levels.SetupLevel(true);
   w.Settle();
@@ -90,7 +90,7 @@ TEST(LevelSystem, ResultDelayRunsOnRealTimeEvenWhenTheGameIsPaused) {
 }
 
 TEST(LevelSystem, NoopLevelOnlyComplains) {
-  LevelTestWorld w;
+  CommonsTestWorld w;
   platform::log::Capture log;
   auto& levels = w.MakeLevelSystem("tarvo.Commons.Levels.NoopLevel");
   levels.SetupLevel(false);
@@ -107,7 +107,7 @@ TEST(LevelSystem, NoopLevelOnlyComplains) {
 }
 
 TEST(LevelSystem, OperationsBeforeTheFirstSetupAreAClearError) {
-  LevelTestWorld w;
+  CommonsTestWorld w;
   auto& levels = w.MakeLevelSystem();
   float value = 0;
   EXPECT_THROW(levels.StartLevel(), std::logic_error);
@@ -119,7 +119,7 @@ TEST(LevelSystem, OperationsBeforeTheFirstSetupAreAClearError) {
 }
 
 TEST(LevelSystem, UnknownOrWrongTypeNamesAreArgumentErrors) {
-  LevelTestWorld w;
+  CommonsTestWorld w;
   try {
     w.MakeLevelSystem("tarvo.Commons.Levels.Nope");
     FAIL();
@@ -179,7 +179,7 @@ TEST(LevelWorldParameters, MapIndicesToScenesLikeTheTables) {
 }
 
 TEST(LevelWorldParameters, AnUnsetSceneListIsAnErrorNamingTheField) {
-  LevelTestWorld w;
+  CommonsTestWorld w;
   const std::shared_ptr<platform::content::SettingsAsset> variants[] = {
       std::make_shared<Commons::Levels::PerSceneLevelWorldParametersWithScatteredTutorials>(),
       std::make_shared<Commons::Levels::PerSceneLevelWorldParametersWithTutorialStart>()};
@@ -204,7 +204,7 @@ TEST(LevelWorldParameters, AnUnsetSceneListIsAnErrorNamingTheField) {
 }
 
 TEST(LevelSystem, WinningAtTheLargestIndexKeepsIt) {
-  LevelTestWorld w;
+  CommonsTestWorld w;
   constexpr int kLast = std::numeric_limits<std::int32_t>::max();
   Persistence::Instance().SetData<std::int32_t>(CommonData::LevelIndex, kLast);
   auto& levels = w.MakeLevelSystem();
@@ -224,7 +224,7 @@ namespace tarvo::testing {
 namespace {
 
 TEST(LevelSystem, ARunningLevelAllocatesNothingPerFrame) {
-  LevelTestWorld w;
+  CommonsTestWorld w;
   auto& levels = w.MakeLevelSystem();
   levels.SetupLevel(true);
   w.Settle(30);
@@ -232,6 +232,50 @@ TEST(LevelSystem, ARunningLevelAllocatesNothingPerFrame) {
   w.engine.RunFrames(60);  // inside the fixture player's 3 s of play
   EXPECT_EQ(vantor::testing::AllocationCount() - before, 0u);
   EXPECT_THAT(w.events, ElementsAre("created0", "started0"));
+}
+
+TEST(LevelSystem, TheNextLevelIsSetUpOnTheFrameAfterTheOldSceneIsGone) {
+  CommonsTestWorld w;
+  auto& levels = w.MakeLevelSystem();
+  levels.SetupLevel(true);
+  w.Settle();
+  const Commons::Levels::ILevel* old = levels.CurrentLevel();
+  // Subscribed after the level system, so it sees what the system's own handler left.
+  std::int64_t destroyedAt = -1, createdAt = -1;
+  const Commons::Levels::ILevel* levelInHandler = nullptr;
+  Commons::Levels::LevelEvents::OnLevelDestroyed.Subscribe(&destroyedAt, [&](int) {
+    destroyedAt = platform::Time::FrameCount();
+    levelInHandler = levels.CurrentLevel();
+  });
+  Commons::Levels::LevelEvents::OnLevelCreated.Subscribe(
+      &createdAt, [&](int) { createdAt = platform::Time::FrameCount(); });
+  levels.RestartLevel(true);
+  w.Settle();
+  EXPECT_THAT(w.events, ElementsAre("created0", "started0", "destroying0", "destroyed0", "created0",
+                                    "started0"));
+  EXPECT_EQ(levelInHandler, old) << "set up from inside the unload handler";
+  EXPECT_NE(levels.CurrentLevel(), old);
+  // Set up the frame after; its scene arrives the frame after that.
+  EXPECT_EQ(createdAt, destroyedAt + 2);
+}
+
+TEST(LevelSystem, ALevelSystemThatOutlivesItsEngineEndsSafely) {
+  std::unique_ptr<Commons::Levels::LevelSystem> kept;
+  {
+    CommonsTestWorld w;
+    w.MakeLevelSystem().SetupLevel(false);
+    w.Settle();
+    ASSERT_THAT(w.events, ElementsAre("created0"));
+    // Cleared, with a new setup asked for, and the engine ends before it runs.
+    w.levels->RestartLevel(false);
+    w.engine.RunFrames(2);
+    ASSERT_THAT(w.events, ElementsAre("created0", "destroying0", "destroyed0"));
+    kept = std::move(w.levels);
+  }
+  // Its level, world and subscriptions belonged to an engine that is gone.
+  EXPECT_EQ(platform::Engine::TryCurrent(), nullptr);
+  EXPECT_FALSE(Commons::Levels::LevelEvents::OnLevelDestroyed.HasSubscribers());
+  kept.reset();
 }
 
 }  // namespace

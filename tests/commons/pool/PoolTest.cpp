@@ -14,6 +14,7 @@
 #include "commons/pool/PoolableMono.h"
 #include "platform/content/ContentError.h"
 #include "platform/content/Resources.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/core/Engine.h"
 
 namespace tarvo::Commons::Pool {

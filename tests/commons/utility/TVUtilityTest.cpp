@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "commons/utility/WallClock.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/content/TypeRegistry.h"
 
 namespace tarvo::Commons::Utility {

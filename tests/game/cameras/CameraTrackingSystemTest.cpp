@@ -21,6 +21,7 @@
 #include "game/init/GameInitializer.h"
 #include "platform/app/Application.h"
 #include "platform/content/Resources.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/content/TypeRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/MathUtil.h"

@@ -31,6 +31,7 @@
 #include "game/spline/BezierSpline.h"
 #include "platform/app/Application.h"
 #include "platform/content/Resources.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorld.h"

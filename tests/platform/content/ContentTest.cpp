@@ -7,6 +7,7 @@
 
 #include "platform/content/Json.h"
 #include "platform/content/Resources.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/content/TypeRegistry.h"
 
 namespace platform::content {

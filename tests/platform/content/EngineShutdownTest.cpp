@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/content/Resources.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/content/TypeRegistry.h"
 
 namespace platform::content {

@@ -7,6 +7,7 @@
 
 #include "PhysicsFixture.h"
 #include "platform/content/Resources.h"
+#include "platform/content/TypeBuilder.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Glb.h"
 #include "platform/render/MeshResource.h"

@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "commons/init/BaseGameSystems.h"
 #include "commons/init/Errors.h"
 #include "commons/levels/LevelSystemParameters.h"
 #include "commons/shop/CurrencySystem.h"
-#include "game/init/GameInitializer.h"
-#include "game/systems/HapticSystem.h"
-#include "game/systems/PellixParticleSystem.h"
-#include "tests/commons/levels/LevelTestWorld.h"
+#include "tests/commons/support/CommonsTestWorld.h"
 
 namespace tarvo::testing {
 namespace {
@@ -39,11 +37,11 @@ struct ValidationCase {
 class InitValidation : public ::testing::TestWithParam<ValidationCase> {};
 
 TEST_P(InitValidation, FirstFailingCheckWins) {
-  LevelTestWorld w;
+  CommonsTestWorld w;
   Spoilable s(*w.resources);
   GetParam().spoil(s);
   // Not attached to an object: the checks are called directly, not from Awake.
-  Vantor::Init::GameInitializer init;
+  CommonsInitializer init;
   init.levelSystemParameters = s.level;
   init.currencySystemParameters = s.currency;
   try {
@@ -107,41 +105,28 @@ INSTANTIATE_TEST_SUITE_P(
                        "Value less than 0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Loads the real start-up path from content: the initializer builds all four systems.
-TEST(GameStartUp, BuildsAllFourSystemsFromTheInitScene) {
-  LevelTestWorld w;
+// The library's start-up path from content: the initial scene's initializer builds the level
+// and currency systems.
+TEST(CommonsStartUp, BuildsTheLibrarySystemsFromTheInitScene) {
+  CommonsTestWorld w;
+  EXPECT_EQ(Commons::Init::BaseGameSystems::LevelSystem(), nullptr);
   w.engine.sceneManager().LoadSceneAsync("Init");
   w.engine.RunFrame();
-  EXPECT_NE(Vantor::Init::GameSystems::LevelSystem(), nullptr);
-  EXPECT_NE(Vantor::Init::GameSystems::CurrencySystem(), nullptr);
-  EXPECT_NE(Vantor::Init::GameSystems::PellixParticleSystem(), nullptr);
-  EXPECT_NE(Vantor::Init::GameSystems::HapticSystem(), nullptr);
+  EXPECT_NE(Commons::Init::BaseGameSystems::LevelSystem(), nullptr);
+  EXPECT_NE(Commons::Init::BaseGameSystems::CurrencySystem(), nullptr);
 }
 
-TEST(GameStartUp, TableHoldsExactlyTheFourKeysAndAWrongHapticAssetFailsLast) {
-  LevelTestWorld w;
-  auto& r = *w.resources;
-  Vantor::Init::GameInitializer init;
-  init.levelSystemParameters = r.LoadSettings<LevelSystemParameters>("LevelSystemParameters");
+TEST(CommonsStartUp, TableHoldsTheLibraryKeysOnly) {
+  CommonsTestWorld w;
+  CommonsInitializer init;
+  init.levelSystemParameters =
+      w.resources->LoadSettings<LevelSystemParameters>("LevelSystemParameters");
   init.currencySystemParameters =
-      r.LoadSettings<CurrencySystemParameters>("CurrencySystemParameters");
-  init.particleSystemSettings =
-      r.LoadSettings<Vantor::Gameplay::ParticleSystemSettings>("ParticleSystemSettings");
-  init.hapticSystemSettings =
-      r.LoadSettings<Vantor::Gameplay::HapticSystemSettings>("HapticSystemSettings");
-  const auto table = init.SetupGameParameters();
+      w.resources->LoadSettings<CurrencySystemParameters>("CurrencySystemParameters");
   std::vector<int> keys;
-  for (const auto& [k, v] : table)
+  for (const auto& [k, v] : init.SetupGameParameters())
     keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<int>{2, 3, 10000, 10001}));
-
-  auto wrong = table;
-  wrong[3] = table.at(2);  // haptic settings that are the particle settings
-  Vantor::Init::GameSystems systems;
-  EXPECT_THROW(systems.Initialize(wrong), Commons::InvalidCastError);
-  EXPECT_NE(Vantor::Init::GameSystems::PellixParticleSystem(), nullptr);
-  EXPECT_NE(Vantor::Init::GameSystems::CurrencySystem(), nullptr);
-  EXPECT_EQ(Vantor::Init::GameSystems::HapticSystem(), nullptr);
+  EXPECT_EQ(keys, (std::vector<int>{10000, 10001}));
 }
 
 }  // namespace
