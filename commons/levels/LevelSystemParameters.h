@@ -23,8 +23,10 @@ class LevelSystemParameters : public platform::content::SettingsAsset,
 
   static void Reflect(platform::content::TypeBuilder<LevelSystemParameters>& b);
 
+  // Seconds of real time between the player's completion or failure and the level's result.
   float levelSuccessSignalDelay = 0.0f;
   float levelFailureSignalDelay = 0.0f;
+  // Full content type names of the level and of its world, made with no arguments.
   std::string levelTypeName = "tarvo.Commons.Levels.Level";
   std::string levelWorldTypeName = "tarvo.Commons.Levels.PerSceneLevelWorld";
   std::shared_ptr<platform::content::SettingsAsset> levelWorldParameters;

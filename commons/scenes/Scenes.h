@@ -41,9 +41,11 @@ class Scenes : public platform::Component {
   void OnSceneUnloaded(platform::Scene& scene);
   void ReloadGame();
 
+  // Sets up the saved level when the main scene arrives; nothing else does.
   bool loadLevelOnStart = false;
   std::string mainSceneName = "Main";
   std::string initSceneName = "Init";
+  // Seconds of scaled time from the first frame to the main scene's load request.
   float waitingDurationBeforeMenuLoad = 2.0f;
   std::shared_ptr<Utility::CountdownTimer> mainSceneLoadingDelayTimer;
 };

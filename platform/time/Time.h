@@ -8,31 +8,33 @@ namespace platform {
 // frame owns the state they read.
 class Time {
  public:
+  // Longest frame step in seconds of real time; a longer stall counts as this much.
   static constexpr float kMaximumFrameStep = 1.0f / 3.0f;
+  // Physics step in seconds of scaled time.
   static constexpr float kDefaultFixedStep = 0.02f;
 
   struct State {
-    float deltaTime = 0.0f;          // seconds of scaled time this frame
-    float unscaledDeltaTime = 0.0f;  // seconds of real time this frame (capped)
-    float fixedDeltaTime = kDefaultFixedStep;
-    float timeScale = 1.0f;
-    double time = 0.0;                  // scaled game time since start
-    double realtimeSinceStartup = 0.0;  // real time, never scaled
-    double fixedTime = 0.0;
-    std::int64_t frameCount = 0;  // frames begun so far; the first frame reads 1
-    int targetFrameRate = -1;     // -1: platform default
+    float deltaTime = 0.0f;                    // seconds of scaled time this frame
+    float unscaledDeltaTime = 0.0f;            // seconds of real time this frame (capped)
+    float fixedDeltaTime = kDefaultFixedStep;  // seconds of scaled time per physics step
+    float timeScale = 1.0f;                    // scaled seconds per real second; 0 freezes
+    double time = 0.0;                         // scaled game time since start
+    double realtimeSinceStartup = 0.0;         // real time, never scaled
+    double fixedTime = 0.0;                    // scaled time at the last physics step
+    std::int64_t frameCount = 0;               // frames begun so far; the first frame reads 1
+    int targetFrameRate = -1;                  // -1: platform default
     bool inFixedStep = false;
   };
 
-  static float DeltaTime();  // the physics step inside FixedUpdate, else the frame step
-  static float UnscaledDeltaTime();
-  static float FixedDeltaTime();
+  static float DeltaTime();          // the physics step inside FixedUpdate, else the frame step
+  static float UnscaledDeltaTime();  // seconds of real time this frame, capped
+  static float FixedDeltaTime();     // seconds of scaled time per physics step
   static float TimeScale();
   static void SetTimeScale(float scale);
-  static double GameTime();
-  static double RealtimeSinceStartup();
+  static double GameTime();              // seconds of scaled time since start
+  static double RealtimeSinceStartup();  // seconds of real time since start, never scaled
   static std::int64_t FrameCount();
-  static int TargetFrameRate();
+  static int TargetFrameRate();  // frames per second; -1 for the platform default
   static void SetTargetFrameRate(int fps);
 
   // The state the accessors read; set by the engine that owns it.
