@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +17,7 @@
 #include "commons/init/BaseGameSystems.h"
 #include "commons/levels/LevelEvents.h"
 #include "commons/levels/LevelSystem.h"
+#include "commons/player/PlayerEntity.h"
 #include "commons/utility/MathUtility.h"
 #include "game/init/GameInitializer.h"
 #include "platform/app/Application.h"
@@ -23,6 +26,10 @@
 #include "platform/io/IoError.h"
 #include "platform/io/Nrbf.h"
 #include "platform/log/Log.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/EglOffscreenContext.h"
+#include "platform/render/RenderModule.h"
 
 namespace vantor::app {
 namespace {
@@ -38,11 +45,19 @@ using tarvo::Commons::Data::SaveFileState;
 using tarvo::Commons::Init::BaseGameSystems;
 using tarvo::Commons::Levels::LevelEvents;
 
+// The body of the rider the camera follows, if one is riding.
+platform::Rigidbody* FindRiderBody() {
+  auto* player =
+      dynamic_cast<platform::Component*>(tarvo::Commons::Player::PlayerEntity::Current());
+  if (player == nullptr) return nullptr;
+  return player->gameObject().GetComponentInChildren<platform::Rigidbody>();
+}
+
 }  // namespace
 
 int RunGame(const RunOptions& options) {
   if (options.dataDir) platform::Application::SetPersistentDataPath(*options.dataDir);
-  if (!options.headless)
+  if (!options.headless && !options.capturePath)
     platform::log::Warning("no window renderer in this build yet: running headless");
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -50,6 +65,31 @@ int RunGame(const RunOptions& options) {
   tarvo::Vantor::Init::RegisterAllTypes();
   platform::Engine engine(std::make_unique<platform::VirtualClock>());
   auto& resources = tarvo::Vantor::Init::AddGameModules(engine, options.contentRoot);
+  // After the physics world, so bodies are drawn at interpolated poses.
+  platform::RenderModule* renderer = nullptr;
+  if (options.capturePath) {
+    try {
+      renderer = &engine.AddModule<platform::RenderModule>(
+          engine, std::make_unique<platform::EglOffscreenContext>(
+                      glm::ivec2(options.captureWidth, options.captureHeight)));
+    } catch (const std::exception& e) {
+      std::cerr << "vantor: cannot capture " << options.capturePath->string()
+                << ": no off-screen renderer (" << e.what() << ")\n";
+      return kExitCaptureFailed;
+    }
+    // From a little above the caster's bottom, so a body resting on the track finds the road's
+    // top rather than the underside of the road collider it starts in; triggers cast nothing.
+    renderer->findShadowSurface = [](const glm::vec3& from, float& surfaceY) {
+      auto* world = platform::PhysicsWorld::TryGet();
+      if (world == nullptr) return true;
+      platform::RaycastHit hit;
+      if (!world->Raycast(from + glm::vec3(0, 0.15f, 0), {0, -1, 0}, hit, 50.0f,
+                          platform::kAllLayers, platform::QueryTriggers::Ignore))
+        return false;
+      surfaceY = hit.point.y;
+      return true;
+    };
+  }
   // The finger: a script, the autopilot, or nobody. A bad script stops the run here, before
   // anything is loaded or saved.
   try {
@@ -111,6 +151,7 @@ int RunGame(const RunOptions& options) {
 
   engine.sceneManager().LoadSceneAsync("Init");
   std::optional<double> endTime = options.seconds;
+  if (options.capturePath) endTime = options.captureAt;
   if (options.levels && !options.seconds && !options.frames)
     endTime = kSecondsPerLevel * std::max(1, *options.levels);
   try {
@@ -142,6 +183,20 @@ int RunGame(const RunOptions& options) {
     exitCode = kExitError;
     stoppedOnError = true;
   }
+  if (renderer != nullptr && !stoppedOnError && gSignal == 0) {
+    // The camera follows the rider: it gets the rider's interpolation.
+    if (auto* player = FindRiderBody()) renderer->cameraBody = player;
+    try {
+      platform::CaptureFrame(engine, *options.capturePath, options.captureWidth,
+                             options.captureHeight);
+      std::cout << "wrote " << options.capturePath->string() << " (" << options.captureWidth << "x"
+                << options.captureHeight << ", game time " << engine.time().time << " s)\n";
+    } catch (const std::exception& e) {
+      std::cerr << "vantor: cannot capture " << options.capturePath->string() << ": " << e.what()
+                << "\n";
+      exitCode = kExitCaptureFailed;
+    }
+  }
   if (gSignal != 0) platform::log::Info("Stopping on signal {}", gSignal.load());
   if (tally && !tally->allCompleted()) {
     if (!tally->done())
@@ -160,7 +215,7 @@ int RunGame(const RunOptions& options) {
     platform::log::Error("Progress was not saved to {}: {}", store->FilePath().string(),
                          *store->LastSaveError());
     // A windowed game has already said so in its log; a headless run tells its caller.
-    if (options.headless && exitCode == 0) exitCode = kExitSaveFailed;
+    if (options.headless && !options.noDisplay && exitCode == 0) exitCode = kExitSaveFailed;
   }
   LevelEvents::OnLevelCreated.UnsubscribeAll(&options);
   LevelEvents::OnLevelResulted.UnsubscribeAll(&options);
@@ -170,6 +225,23 @@ int RunGame(const RunOptions& options) {
   if (platform::Application::QuitRequested())
     exitCode = std::max(exitCode, platform::Application::ExitCode());
   return exitCode;
+}
+
+bool DisplayAvailable() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* value = std::getenv(name); value != nullptr && *value != '\0') return true;
+  return false;
+}
+
+int LevelCount(const std::filesystem::path& contentRoot) {
+  std::ifstream in(contentRoot / "settings" / "LevelScenes.json");
+  const auto json = nlohmann::json::parse(in, nullptr, false);
+  if (json.is_discarded()) return 1;
+  const auto fields = json.find("fields");
+  if (fields == json.end() || !fields->is_object()) return 1;
+  const auto names = fields->find("names");
+  if (names == fields->end() || !names->is_array()) return 1;
+  return std::max<int>(1, static_cast<int>(names->size()));
 }
 
 int DumpSave(const std::optional<std::filesystem::path>& file,

@@ -31,6 +31,13 @@ struct RunOptions {
   // failure), printing a line for each, then stops; without --seconds or --frames at most
   // kSecondsPerLevel of game time per level.
   std::optional<int> levels;
+  // Renders the frame at `captureAt` seconds of game time off-screen into this PNG and stops.
+  std::optional<std::filesystem::path> capturePath;
+  // Asked for a window but there was no display: the run is headless, and a failed save is
+  // reported in the log as in a window, not by the exit code.
+  bool noDisplay = false;
+  int captureWidth = 540, captureHeight = 960;  // pixels
+  double captureAt = 2.0;                       // game time, seconds
 };
 
 inline constexpr std::uint32_t kHeadlessSeed = 1;
@@ -43,6 +50,8 @@ inline constexpr int kExitError = 2;
 inline constexpr int kExitSaveFailed = 3;
 // A --levels run in which a level was failed, or that ended before all were played.
 inline constexpr int kExitLevelsNotCompleted = 4;
+// A --capture run that could not render or write its picture.
+inline constexpr int kExitCaptureFailed = 5;
 
 // Boots the initial scene and runs the frame loop until the run's end, a quit, or a signal.
 // Returns the process exit code. Progress is saved on every way out, as when a phone
@@ -50,6 +59,11 @@ inline constexpr int kExitLevelsNotCompleted = 4;
 // then there is no progress to keep and the save file stays as it was. A bad input script
 // stops the run before anything loads.
 int RunGame(const RunOptions& options);
+
+// Whether a window could be opened: an X11 or Wayland display is named in the environment.
+bool DisplayAvailable();
+// The number of levels the content lists (settings LevelScenes), at least 1.
+int LevelCount(const std::filesystem::path& contentRoot);
 
 // Prints the save map of a file (or the data directory's) as JSON, and on the error stream
 // what the game would do with a file it cannot use; returns the exit code: 0 when the file

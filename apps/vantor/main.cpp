@@ -1,4 +1,5 @@
 #include <iostream>
+#include <sstream>
 
 #include <CLI/CLI.hpp>
 
@@ -51,6 +52,16 @@ int main(int argc, char** argv) {
                                   "pause saves progress)")
                        ->check(CLI::PositiveNumber);
 
+  std::string capture, size;
+  auto* captureOpt = cli.add_option("--capture", capture,
+                                    "Render the frame at --at seconds of game time off-screen "
+                                    "into this PNG file, then stop");
+  auto* sizeOpt =
+      cli.add_option("--size", size, "Picture size of --capture, WxH pixels")->needs(captureOpt);
+  cli.add_option("--at", run.captureAt, "Game time of --capture, seconds")
+      ->check(CLI::NonNegativeNumber)
+      ->needs(captureOpt);
+
   auto* save = cli.add_subcommand("save", "Inspect the save file");
   auto* dump = save->add_subcommand("dump", "Print the save map as JSON");
   std::string dumpFile;
@@ -71,6 +82,21 @@ int main(int argc, char** argv) {
     if (*dumpFileOpt) file = dumpFile;
     return vantor::app::DumpSave(file, data);
   }
+  if (*sizeOpt) {
+    char x = 0;
+    std::istringstream in(size);
+    if (!(in >> run.captureWidth >> x >> run.captureHeight) || x != 'x' || !in.eof() ||
+        run.captureWidth <= 0 || run.captureHeight <= 0 || run.captureWidth > 8192 ||
+        run.captureHeight > 8192) {
+      std::cerr << "vantor: --size: expected WxH pixels (at most 8192 each), got '" << size
+                << "'\n";
+      return 2;
+    }
+  }
+  if (*captureOpt) {
+    run.capturePath = capture;
+    run.headless = true;
+  }
   if (*secondsOpt) run.seconds = seconds;
   if (*framesOpt) run.frames = frames;
   if (*dataOpt) run.dataDir = data;
@@ -79,6 +105,17 @@ int main(int argc, char** argv) {
   if (*seedOpt) run.seed = seed;
   if (*scriptOpt) run.script = script;
   if (*levelsOpt) run.levels = levels;
+  if (!run.headless && !vantor::app::DisplayAvailable()) {
+    // Nothing to show a window on: the run still shows the game working, played by the
+    // autopilot, one line per level.
+    run.headless = true;
+    run.noDisplay = true;
+    if (!run.script) run.autoplay = true;
+    if (!run.seconds && !run.frames && !run.levels)
+      run.levels = vantor::app::LevelCount(run.contentRoot);
+    std::cerr << "vantor: no display to open a window on: playing the levels headless with the "
+                 "autopilot\n";
+  }
   if (!run.headless && !run.seconds && !run.frames && !run.levels) run.seconds = 60.0;
   return vantor::app::RunGame(run);
 }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "commons/data/Persistence.h"
+#include "commons/init/Errors.h"
 #include "commons/player/AutoPlayerEntity.h"
 #include "platform/content/Resources.h"
 #include "platform/content/TypeBuilder.h"
@@ -10,6 +11,38 @@
 #include "platform/time/Time.h"
 
 namespace tarvo::Commons::Player {
+
+namespace {
+
+// Rethrows the exception being handled with `prefix` before its message, keeping its type for the
+// error kinds configuration checks throw.
+[[noreturn]] void RethrowNamingTemplate(const std::string& prefix) {
+  try {
+    throw;
+  } catch (const ArgumentNullError& e) {
+    throw ArgumentNullError(e.ParamName(), prefix + e.Message());
+  } catch (const ArgumentOutOfRangeError& e) {
+    throw ArgumentOutOfRangeError(e.ParamName(), prefix + e.Message());
+  } catch (const DuplicateKeyError& e) {
+    throw DuplicateKeyError(e.ParamName(), prefix + e.Message());
+  } catch (const ArgumentError& e) {
+    throw ArgumentError(e.ParamName(), prefix + e.Message());
+  } catch (const InvalidCastError& e) {
+    throw InvalidCastError(prefix + e.what());
+  } catch (const KeyNotFoundError& e) {
+    throw KeyNotFoundError(prefix + e.what());
+  } catch (const std::invalid_argument& e) {
+    throw std::invalid_argument(prefix + e.what());
+  } catch (const std::out_of_range& e) {
+    throw std::out_of_range(prefix + e.what());
+  } catch (const std::logic_error& e) {
+    throw std::logic_error(prefix + e.what());
+  } catch (const std::exception& e) {
+    throw std::runtime_error(prefix + e.what());
+  }
+}
+
+}  // namespace
 
 IPlayerEntity* PlayerEntity::Current() {
   if (auto* c = player_.Get().Get()) return dynamic_cast<IPlayerEntity*>(c);
@@ -32,7 +65,14 @@ IPlayerEntity* PlayerEntity::Current() {
     throw std::runtime_error("player template '" + name + "' has no player entity component");
   }
   player_.Get() = platform::Ref<platform::Component>(component);
-  entity->Initialize();
+  try {
+    entity->Initialize();
+  } catch (...) {
+    // A half-initialised player must not be handed out by the next call.
+    player_.Get().Reset();
+    platform::Engine::Current().Destroy(copy);
+    RethrowNamingTemplate("templates/" + name + ".json: ");
+  }
   return entity;
 }
 

@@ -3,7 +3,7 @@
 #include <glm/glm.hpp>
 
 #include "game/gameplay/IDamageable.h"
-#include "platform/core/Event.h"
+#include "platform/core/EngineEvent.h"
 
 namespace tarvo::Vantor::Gameplay {
 
@@ -12,10 +12,10 @@ namespace tarvo::Vantor::Gameplay {
 class DamageableEvents {
  public:
   // A barrel exploded at this world position (once per barrel, with its particle and haptics).
-  static inline platform::Event<glm::vec3> OnExplosion;
+  static inline platform::EngineEvent<glm::vec3> OnExplosion;
   // An obstacle of this type lost its last hit point; raised right after
   // GameplayEvents::OnObstacleDestroyed, so containers are left out here too.
-  static inline platform::Event<Gameplay::DamageableType> OnObstacleDestroyed;
+  static inline platform::EngineEvent<Gameplay::DamageableType> OnObstacleDestroyed;
 
   static void TriggerExplosion(const glm::vec3& position) { OnExplosion.Raise(position); }
   static void TriggerObstacleDestroyed(Gameplay::DamageableType type) {

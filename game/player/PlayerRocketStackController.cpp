@@ -32,6 +32,8 @@ void PlayerRocketStackController::Initialize(
   settings = settings_;
   rocketSettings = rocketSettings_;
   rocketParent = platform::Ref<platform::Transform>(rocketParent_);
+  // Every collected rocket passes through it, and those past the slots stay there.
+  rocketParent_.ReserveChildren(kReservedRockets);
   playerMovementHandler = &playerMovementHandler_;
   resourceParents = resourceParents_;
   dampedTransforms = dampedTransforms_;

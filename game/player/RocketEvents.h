@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "game/gameplay/IDamageable.h"
-#include "platform/core/Event.h"
+#include "platform/core/EngineEvent.h"
 
 namespace tarvo::Vantor::Gameplay {
 
@@ -12,9 +12,9 @@ namespace tarvo::Vantor::Gameplay {
 class RocketEvents {
  public:
   // A rocket left the stack towards the obstacle whose scene object has this instance id.
-  static inline platform::Event<std::int32_t> OnRocketLaunched;
+  static inline platform::EngineEvent<std::int32_t> OnRocketLaunched;
   // A rocket, stacked or flying, damaged an obstacle of this type.
-  static inline platform::Event<Gameplay::DamageableType> OnRocketHit;
+  static inline platform::EngineEvent<Gameplay::DamageableType> OnRocketHit;
 
   static void TriggerRocketLaunched(std::int32_t targetID) { OnRocketLaunched.Raise(targetID); }
   static void TriggerRocketHit(Gameplay::DamageableType type) { OnRocketHit.Raise(type); }

@@ -6,7 +6,7 @@
 #include "game/player/ISwipeInputHandler.h"
 #include "game/player/InputSettings.h"
 #include "platform/content/TypeBuilderFwd.h"
-#include "platform/core/Event.h"
+#include "platform/core/EngineEvent.h"
 #include "platform/input/PointerEvents.h"
 
 namespace tarvo::Vantor::Gameplay {
@@ -20,7 +20,7 @@ class SwipeInput final : public Commons::Input::BaseSinglePointerInput<ISwipeInp
                          public platform::input::IPointerUpHandler {
  public:
   // Raised on every accepted pointer down, after the handler heard of it (the tutorial).
-  static inline platform::Event<> OnPointerPressed;
+  static inline platform::EngineEvent<> OnPointerPressed;
 
   SwipeInput() = default;
   explicit SwipeInput(const InputSettings& settings) : inputSettings(settings) {}

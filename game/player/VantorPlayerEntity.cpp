@@ -107,8 +107,8 @@ void VantorPlayerEntity::PrepareForLevel(const glm::vec3& startingPosition,
     levels->TryGetLevelProperty("distanceToEnd", distanceToEnd);
   }
   if (!spline.IsSet())
-    throw std::runtime_error("level scene '" + levelSceneName +
-                             "': level property 'spline' names no BezierSpline");
+    throw std::runtime_error("scenes/" + levelSceneName +
+                             ".json: level property 'spline' names no BezierSpline");
   movementHandler->PrepareForLevel(*spline, startingDistance, distanceToEnd);
   animationController->PrepareForNewLevel();
   rocketStackController->PrepareForLevel();

@@ -48,6 +48,9 @@ glm::vec3 ToEulerDegrees(const glm::quat& q) {
 
 Transform::Transform() {
   isTransform_ = true;
+  // Made at creation, so that parenting during play (a rocket joining its stack slot, a
+  // fragment under its piece) does not allocate on a first child.
+  children_.reserve(kReservedChildren);
 }
 Transform::~Transform() = default;
 

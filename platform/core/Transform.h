@@ -26,6 +26,8 @@ class Transform : public Component {
   std::size_t childCount() const { return children_.size(); }
   Transform& GetChild(std::size_t index) const { return *children_.at(index); }
   const std::vector<Transform*>& children() const { return children_; }
+  // Room for `count` children, for a parent that gathers many during play.
+  void ReserveChildren(std::size_t count) { children_.reserve(count); }
   // The descendant at a slash-separated path of child names ("Body/Slot 3"), or nullptr.
   Transform* Find(std::string_view path) const;
   Transform& root();
@@ -92,6 +94,8 @@ class Transform : public Component {
   void Refresh() const;
   void Detach();  // leaves parent or root list without any lifecycle calls
   std::vector<Transform*>& SiblingList() const;
+
+  static constexpr std::size_t kReservedChildren = 4;
 
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;

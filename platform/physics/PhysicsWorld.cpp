@@ -13,6 +13,9 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o) {
   world.setForceUpdateAllAabbs(false);
   world.setGravity(ToBt(gravity));
   overlapObject.setCollisionShape(&overlapShape);
+  // Loose pieces come to rest on the track's triangle meshes, where each awake one costs a
+  // concave test per step; half a second at rest (Bullet's default is two) puts them to sleep.
+  gDeactivationTime = detail::kSecondsToSleep;
   // Room for a busy scene, so steady play does not grow these.
   current.reserve(2048);
   previous.reserve(2048);
@@ -20,6 +23,12 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o) {
   flipped.reserve(16);
   events.reserve(2048);
   changedBodies.reserve(64);
+  reassign.reserve(64);
+  touchedBodies.reserve(64);
+  walk.reserve(64);
+  found.reserve(64);
+  GrowColliderPool();
+  GrowBodyPool();
 }
 
 PhysicsWorld::Impl::~Impl() {

@@ -153,17 +153,29 @@ void PhysicsWorld::Impl::ApplyAllChangedBodySettings() {
   changedBodies.clear();
 }
 
+void PhysicsWorld::Impl::GrowBodyPool() {
+  const std::size_t first = bodies.size();
+  const std::size_t count = std::max(detail::kFirstBodyBatch, first);
+  bodies.reserve(first + count);
+  freeBodies.reserve(first + count);
+  bodyBatches.push_back(std::make_unique<BodyEntry[]>(count));
+  BodyEntry* batch = bodyBatches.back().get();
+  for (std::size_t i = 0; i < count; ++i) {
+    batch[i].slot = static_cast<std::uint32_t>(first + i);
+    batch[i].colliders.reserve(detail::kEntryListRoom);
+    batch[i].solids.reserve(detail::kEntryListRoom);
+    bodies.push_back(&batch[i]);
+  }
+  // Lowest slot on top, so slots are handed out in the order a growing list would give.
+  for (std::size_t i = first + count; i-- > first;)
+    freeBodies.push_back(static_cast<std::uint32_t>(i));
+}
+
 void PhysicsWorld::Impl::RegisterBody(Rigidbody& rb) {
   if (rb.entry_ != nullptr) return;
-  std::uint32_t slot;
-  if (!freeBodies.empty()) {
-    slot = freeBodies.back();
-    freeBodies.pop_back();
-  } else {
-    slot = static_cast<std::uint32_t>(bodies.size());
-    bodies.push_back(std::make_unique<BodyEntry>());
-    bodies.back()->slot = slot;
-  }
+  if (freeBodies.empty()) GrowBodyPool();
+  const std::uint32_t slot = freeBodies.back();
+  freeBodies.pop_back();
   BodyEntry& b = *bodies[slot];
   b.rb = &rb;
   b.applied = rb.settings();

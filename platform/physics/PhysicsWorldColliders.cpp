@@ -110,17 +110,27 @@ void PhysicsWorld::Impl::ShapeChangedNow(ColliderEntry& e) {
   }
 }
 
+void PhysicsWorld::Impl::GrowColliderPool() {
+  const std::size_t first = colliders.size();
+  const std::size_t count = std::max(detail::kFirstColliderBatch, first);
+  colliders.reserve(first + count);
+  freeColliders.reserve(first + count);
+  colliderBatches.push_back(std::make_unique<ColliderEntry[]>(count));
+  ColliderEntry* batch = colliderBatches.back().get();
+  for (std::size_t i = 0; i < count; ++i) {
+    batch[i].slot = static_cast<std::uint32_t>(first + i);
+    colliders.push_back(&batch[i]);
+  }
+  // Lowest slot on top, so slots are handed out in the order a growing list would give.
+  for (std::size_t i = first + count; i-- > first;)
+    freeColliders.push_back(static_cast<std::uint32_t>(i));
+}
+
 void PhysicsWorld::Impl::RegisterCollider(Collider& c) {
   if (c.entry_ != nullptr) return;
-  std::uint32_t slot;
-  if (!freeColliders.empty()) {
-    slot = freeColliders.back();
-    freeColliders.pop_back();
-  } else {
-    slot = static_cast<std::uint32_t>(colliders.size());
-    colliders.push_back(std::make_unique<ColliderEntry>());
-    colliders.back()->slot = slot;
-  }
+  if (freeColliders.empty()) GrowColliderPool();
+  const std::uint32_t slot = freeColliders.back();
+  freeColliders.pop_back();
   ColliderEntry& e = *colliders[slot];
   e.collider = &c;
   ++e.serial;

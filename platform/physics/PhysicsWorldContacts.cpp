@@ -48,8 +48,7 @@ const char* EventName(EventType t) {
 }
 
 // The body one side of a pair belongs to, if any.
-Rigidbody* BodyOf(const PairKey& k, bool second,
-                  const std::vector<std::unique_ptr<detail::ColliderEntry>>& all) {
+Rigidbody* BodyOf(const PairKey& k, bool second, const std::vector<detail::ColliderEntry*>& all) {
   const detail::BodyEntry* owner = all[second ? k.b : k.a]->owner;
   return owner != nullptr ? owner->rb : nullptr;
 }

@@ -75,6 +75,16 @@ struct BodyEntry {
   bool settingsChanged = false;
 };
 
+// Entries are made in batches, the first big enough for a full level, each later one as big as
+// all before it; a body's lists start with room for a few colliders.
+constexpr std::size_t kFirstColliderBatch = 512;
+constexpr std::size_t kFirstBodyBatch = 256;
+constexpr std::size_t kEntryListRoom = 8;
+
+// How long a body stays under Bullet's sleeping speeds before it sleeps (Bullet's setting is
+// process-wide; every world sets the same value).
+constexpr btScalar kSecondsToSleep = 0.5f;
+
 // Contact points farther apart than this do not count as touching.
 constexpr btScalar kTouchDistance = 0.005f;
 constexpr float kMaxQueryDistance = 1.0e5f;
@@ -187,10 +197,13 @@ struct PhysicsWorld::Impl {
   std::int64_t steps = 0;
   std::int64_t bodyBuilds = 0;
 
-  std::vector<std::unique_ptr<ColliderEntry>> colliders;
+  // Entries by slot, held in batches (see GrowColliderPool); a free slot's entry stays for reuse.
+  std::vector<ColliderEntry*> colliders;
   std::vector<std::uint32_t> freeColliders;
-  std::vector<std::unique_ptr<BodyEntry>> bodies;
+  std::vector<std::unique_ptr<ColliderEntry[]>> colliderBatches;
+  std::vector<BodyEntry*> bodies;
   std::vector<std::uint32_t> freeBodies;
+  std::vector<std::unique_ptr<BodyEntry[]>> bodyBatches;
   std::size_t liveColliders = 0;
   std::size_t liveBodies = 0;
   // Bodies whose component settings changed since they were built; may hold stale entries.
@@ -224,6 +237,8 @@ struct PhysicsWorld::Impl {
   // Colliders and who owns them (PhysicsWorldColliders.cpp).
   void RegisterCollider(Collider& c);
   void UnregisterCollider(Collider& c);
+  // Adds a batch of free entries, so that switching objects on during play seldom allocates.
+  void GrowColliderPool();
   BodyEntry* FindOwner(const Collider& c) const;
   void Reassign(ColliderEntry& e, BodyEntry* to, bool rebuildNew);
   void ShapeChangedNow(ColliderEntry& e);
@@ -235,6 +250,7 @@ struct PhysicsWorld::Impl {
   // Bodies (PhysicsWorldBodies.cpp).
   void RegisterBody(Rigidbody& rb);
   void UnregisterBody(Rigidbody& rb);
+  void GrowBodyPool();
   void RebuildBody(BodyEntry& b);
   void MarkSettingsChanged(BodyEntry& b);
   // Rebuilds a body whose settings changed; the rest of the layer calls it before it reads or

@@ -51,8 +51,11 @@ void PhysicsWorld::Impl::SyncBeforeStep() {
       e.scale = scale;
       ShapeChangedNow(e);
     }
-    // A collider on its body's own object cannot change owner by moving.
-    if (e.owner != nullptr && &e.owner->rb->gameObject() == &c.gameObject()) continue;
+    // A collider on its body's own object, or on a direct child of it, cannot change owner by
+    // moving (a body added on the child itself claims the collider when it registers).
+    if (e.owner != nullptr &&
+        (&e.owner->rb->gameObject() == &c.gameObject() || &e.owner->rb->transform() == t.parent()))
+      continue;
     BodyEntry* to = FindOwner(c);
     if (to != e.owner) Reassign(e, to, true);
   }

@@ -62,6 +62,9 @@ class LevelError(Exception):
     pass
 
 
+# The road mesh's submeshes: the surface, the side walls, the end caps.
+ROAD_COLORS = [[0.97, 0.64, 0.7, 1], [0.78, 0.38, 0.55, 1], [0.78, 0.38, 0.55, 1]]
+
 def dumps(value, depth=0, column=0):
     """JSON with two-space indents; short values and arrays of plain values on one line."""
     one = json.dumps(value, separators=(", ", ": "), ensure_ascii=False)
@@ -350,7 +353,8 @@ def build(description, author, assets):
     track_object = document["objects"][0]
     track_object["children"] = [
         {"name": "Road", "components": [
-            {"type": "platform.MeshFilter", "fields": {"mesh": f"{scene}/Road.glb"}}]},
+            {"type": "platform.MeshFilter", "fields": {"mesh": f"{scene}/Road.glb"}},
+            {"type": "platform.MeshRenderer", "fields": {"colors": ROAD_COLORS, "castShadows": False}}]},
         {"name": "Road Collider", "components": [
             {"type": "platform.MeshCollider", "fields": {"mesh": f"{scene}/Road_Collider.glb"}}]}]
     level = {"name": "Level", "components": [{

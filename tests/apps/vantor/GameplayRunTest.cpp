@@ -191,7 +191,7 @@ TEST_F(GameplayRun, BadInputStopsNamingWhereAndLeavesTheSaveFileAlone) {
          WriteJson(content / "scenes" / "Level_2.json", level);
          return t.On(content, "--autoplay --levels 1");
        },
-       {"Level_2", "'spline'"}},
+       {"scenes/Level_2.json", "'spline'"}},
       {"a player without its obstacle collider",
        [](GameplayRun& t) {
          const fs::path content = t.CopyOfGameplay();
@@ -203,7 +203,7 @@ TEST_F(GameplayRun, BadInputStopsNamingWhereAndLeavesTheSaveFileAlone) {
          WriteJson(content / "templates" / "PlayerDefault.json", player);
          return t.On(content, "--autoplay --levels 1");
        },
-       {"VantorPlayerEntity", "layer 14", "'layer'"}},
+       {"templates/PlayerDefault.json", "VantorPlayerEntity", "layer 14", "'layer'"}},
       {"a player whose animator points nowhere",
        [](GameplayRun& t) {
          const fs::path content = t.CopyOfGameplay();

@@ -159,7 +159,7 @@ TEST(VantorPlayerEntityTest, ALevelWithoutATrackCannotBePrepared) {
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string::npos, std::string(e.what()).find("'spline'")) << e.what();
-    EXPECT_NE(std::string::npos, std::string(e.what()).find("Level_Test")) << e.what();
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("scenes/Level_Test.json")) << e.what();
   }
 }
 
@@ -192,13 +192,18 @@ TEST(VantorPlayerEntityTest, ATemplateMissingAPieceNamesIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PlayerTestWorld world(c.options);
-    try {
-      world.Player();
-      ADD_FAILURE() << "no error";
-    } catch (const Commons::ArgumentNullError& e) {
-      EXPECT_EQ(c.field, e.ParamName());
-      EXPECT_NE(std::string::npos, std::string(e.what()).find("VantorPlayerEntity on 'Player'"))
-          << e.what();
+    // Asked twice: the half-made player of the first try must not be handed out by the second.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      SCOPED_TRACE(attempt);
+      try {
+        world.Player();
+        ADD_FAILURE() << "no error";
+      } catch (const Commons::ArgumentNullError& e) {
+        EXPECT_EQ(c.field, e.ParamName());
+        const std::string what = e.what();
+        EXPECT_EQ(0u, what.find("templates/PlayerDefault.json: VantorPlayerEntity on 'Player'"))
+            << what;
+      }
     }
   }
 }

@@ -247,6 +247,22 @@ TEST(EngineScope, ActivatingReparentingAndDestroyingAllocateNothingOnceWarm) {
   EXPECT_EQ(vantor::testing::AllocationCount() - before, 0u);
 }
 
+// A rocket joining an empty stack slot, a piece under its fragment root: the first few children
+// of an object made earlier fit without growing its child list.
+TEST(EngineScope, AFirstFewChildrenJoinAParentWithoutAllocating) {
+  Engine engine;
+  auto& parent = engine.CreateGameObject("Slot");
+  std::vector<GameObject*> children;
+  for (int i = 0; i < 4; ++i)
+    children.push_back(&engine.CreateGameObject("Rocket"));
+  engine.RunFrame();
+  const std::size_t before = vantor::testing::AllocationCount();
+  for (GameObject* child : children)
+    child->transform().SetParent(&parent.transform());
+  EXPECT_EQ(vantor::testing::AllocationCount() - before, 0u);
+  EXPECT_EQ(parent.transform().childCount(), 4u);
+}
+
 #if VANTOR_ASSERTS_ON
 TEST(EngineScopeDeathTest, DereferencingAnEmptyRefOrAMissingModuleIsCaught) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
