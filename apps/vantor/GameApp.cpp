@@ -77,18 +77,7 @@ int RunGame(const RunOptions& options) {
                 << ": no off-screen renderer (" << e.what() << ")\n";
       return kExitCaptureFailed;
     }
-    // From a little above the caster's bottom, so a body resting on the track finds the road's
-    // top rather than the underside of the road collider it starts in; triggers cast nothing.
-    renderer->findShadowSurface = [](const glm::vec3& from, float& surfaceY) {
-      auto* world = platform::PhysicsWorld::TryGet();
-      if (world == nullptr) return true;
-      platform::RaycastHit hit;
-      if (!world->Raycast(from + glm::vec3(0, 0.15f, 0), {0, -1, 0}, hit, 50.0f,
-                          platform::kAllLayers, platform::QueryTriggers::Ignore))
-        return false;
-      surfaceY = hit.point.y;
-      return true;
-    };
+    renderer->findShadowSurface = platform::PhysicsShadowSurface();
   }
   // The finger: a script, the autopilot, or nobody. A bad script stops the run here, before
   // anything is loaded or saved.

@@ -146,11 +146,15 @@ void RenderModule::WritePng(const std::filesystem::path& path) {
 }
 
 std::function<bool(const glm::vec3&, float&)> PhysicsShadowSurface() {
+  // From a little above the caster's bottom, so a body resting on the track finds the road's top
+  // rather than the underside of the road collider it starts in; triggers cast nothing.
   return [](const glm::vec3& from, float& surfaceY) {
     PhysicsWorld* world = PhysicsWorld::TryGet();
     if (world == nullptr) return true;  // the plane it was given
     RaycastHit hit;
-    if (!world->Raycast(from, {0, -1, 0}, hit, 50.0f)) return false;
+    if (!world->Raycast(from + glm::vec3(0.0f, 0.15f, 0.0f), {0, -1, 0}, hit, 50.0f, kAllLayers,
+                        QueryTriggers::Ignore))
+      return false;
     surfaceY = hit.point.y;
     return true;
   };

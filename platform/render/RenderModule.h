@@ -75,7 +75,8 @@ class RenderModule final : public EngineModule {
 // Throws GlUnavailable when no off-screen context can be made.
 void CaptureImage(Engine& engine, glm::ivec2 size, Image& out);
 // A findShadowSurface that ray casts straight down through the engine's physics world (all
-// layers, up to 50 m); without a world shadows stay on the plane y = shadowPlaneHeight.
+// layers, solid colliders only, from 0.15 m above the caster's bottom, up to 50 m); without a world
+// shadows stay on the plane y = shadowPlaneHeight.
 std::function<bool(const glm::vec3&, float&)> PhysicsShadowSurface();
 
 // The same as CaptureImage, written as a PNG file; throws std::runtime_error when it cannot be
