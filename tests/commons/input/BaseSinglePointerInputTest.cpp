@@ -10,6 +10,7 @@
 #include "commons/player/PlayerEntity.h"
 #include "platform/core/Engine.h"
 #include "platform/input/InputModule.h"
+#include "tests/support/InputTestSupport.h"
 
 namespace tarvo::Commons::Input {
 namespace {
@@ -50,24 +51,9 @@ class PressInput final : public BaseSinglePointerInput<IPressHandler>,
   void OnDisable() override { Disable(); }
 };
 
-// Events pushed by the test reach the receivers in the next frame.
-class ManualSource final : public platform::input::InputSource {
- public:
-  explicit ManualSource(bool touch) : touch_(touch) {}
-  void Poll(double, std::vector<InputEvent>& out) override {
-    out.insert(out.end(), pending.begin(), pending.end());
-    pending.clear();
-  }
-  bool SupportsTouch() const override { return touch_; }
-  std::vector<InputEvent> pending;
-
- private:
-  bool touch_;
-};
-
 struct InputWorld {
   explicit InputWorld(bool touch = true) {
-    auto owned = std::make_unique<ManualSource>(touch);
+    auto owned = std::make_unique<vantor::test::ManualInputSource>(touch);
     source = owned.get();
     platform::input::AddInput(engine, std::move(owned));
     input = &engine.CreateGameObject("FullScreenInput").AddComponent<PressInput>();
@@ -96,7 +82,7 @@ struct InputWorld {
   }
 
   platform::Engine engine;
-  ManualSource* source = nullptr;
+  vantor::test::ManualInputSource* source = nullptr;
   PressInput* input = nullptr;
 };
 

@@ -18,11 +18,12 @@
 #include "platform/input/InputScript.h"
 #include "platform/input/ScriptedInputSource.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/InputTestSupport.h"
+#include "tests/support/TempContent.h"
 
 namespace tarvo::Vantor::Gameplay {
 namespace {
 
-namespace fs = std::filesystem;
 using Commons::Levels::LevelEvents;
 using Commons::Player::PlayerEntity;
 using platform::input::InputEvent;
@@ -57,21 +58,6 @@ class SwipeRecorder final : public platform::Component, public ISwipeInputHandle
   std::vector<Call> calls;
 };
 
-// Events pushed by the test reach the input in the next frame.
-class FingerSource final : public platform::input::InputSource {
- public:
-  explicit FingerSource(bool touch) : touch_(touch) {}
-  void Poll(double, std::vector<InputEvent>& out) override {
-    out.insert(out.end(), pending.begin(), pending.end());
-    pending.clear();
-  }
-  bool SupportsTouch() const override { return touch_; }
-  std::vector<InputEvent> pending;
-
- private:
-  bool touch_;
-};
-
 struct SwipeOptions {
   int width = 1080;
   int height = 1920;
@@ -84,7 +70,7 @@ struct SwipeOptions {
 // and a finger that the test moves.
 struct SwipeWorld {
   explicit SwipeWorld(SwipeOptions options = {}) {
-    auto source = std::make_unique<FingerSource>(options.touch);
+    auto source = std::make_unique<vantor::test::ManualInputSource>(options.touch);
     finger = source.get();
     platform::input::AddInput(engine, std::move(source))
         .SetScreenSize(options.width, options.height);
@@ -125,7 +111,7 @@ struct SwipeWorld {
   void Frame() { engine.RunFrame(); }
 
   platform::Engine engine;
-  FingerSource* finger = nullptr;
+  vantor::test::ManualInputSource* finger = nullptr;
   SwipeRecorder* handler = nullptr;
   SwipeInput* input = nullptr;
   std::vector<std::size_t> presses;  // handler calls made before each OnPointerPressed
@@ -266,31 +252,13 @@ TEST(SwipeInputTest, PlayerWithoutSwipeHandlerFailsAtTheFirstAcceptedEvent) {
   EXPECT_THROW(world.Frame(), Commons::MissingObjectError);
 }
 
-class TempAssets {
- public:
-  TempAssets() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() / (std::string("vantor-swipe-") + info->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "scenes");
-  }
-  ~TempAssets() { fs::remove_all(root_); }
-  void Write(const std::string& relative, const std::string& text) {
-    std::ofstream(root_ / relative) << text;
-  }
-  const fs::path& root() const { return root_; }
-
- private:
-  fs::path root_;
-};
-
 TEST(SwipeInputTest, LoadsFromContentUnderItsFullName) {
   RegisterInputTypes();
   const auto& registry = platform::content::TypeRegistry::Global();
   ASSERT_NE(nullptr, registry.Find("tarvo.Vantor.Gameplay.SwipeInput"));
   ASSERT_NE(nullptr, registry.Find("tarvo.Vantor.Gameplay.InputSettings"));
 
-  TempAssets assets;
+  vantor::test::TempContent assets("vantor-swipe");
   assets.Write("scenes/Main.json", R"({"objects": [
     {"name": "SwipeInput", "components": [{"type": "tarvo.Vantor.Gameplay.SwipeInput",
       "fields": {"inputSettings": {"dynamicJoystickRadiusEffector": 0.2}}}]}
@@ -313,7 +281,7 @@ TEST(SwipeInputTest, LoadsFromContentUnderItsFullName) {
 
 TEST(SwipeInputTest, AScriptedSwipeSessionAllocatesNothingPerFrame) {
   // Ten swipes of one second each from a script file, with a stray second finger.
-  TempAssets assets;
+  vantor::test::TempContent assets("vantor-swipe");
   {
     std::ofstream script(assets.root() / "swipes.jsonl");
     double t = 0.5;

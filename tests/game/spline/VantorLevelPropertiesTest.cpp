@@ -12,31 +12,10 @@
 #include "platform/content/Resources.h"
 #include "platform/content/TypeRegistry.h"
 #include "platform/core/Engine.h"
+#include "tests/support/TempContent.h"
 
 namespace tarvo::Vantor::Gameplay {
 namespace {
-
-namespace fs = std::filesystem;
-
-class TempAssets {
- public:
-  TempAssets() {
-    root_ = fs::temp_directory_path() /
-            ("vantor-level-properties-" +
-             std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "scenes");
-  }
-  ~TempAssets() { fs::remove_all(root_); }
-  void Write(const std::string& relative, const std::string& text) {
-    std::ofstream(root_ / relative) << text;
-  }
-  const fs::path& root() const { return root_; }
-
- private:
-  fs::path root_;
-};
 
 TEST(VantorLevelPropertiesTest, PropertyMapHoldsExactlyTheThreeLevelValues) {
   RegisterSplineTypes();
@@ -64,7 +43,7 @@ TEST(VantorLevelPropertiesTest, PropertyMapHoldsExactlyTheThreeLevelValues) {
 
 TEST(VantorLevelPropertiesTest, LevelSceneLoadsTrackAndProperties) {
   RegisterSplineTypes();
-  TempAssets assets;
+  vantor::test::TempContent assets("vantor-level-properties");
   assets.Write("scenes/Level_Test.json", R"({"objects": [
     {"name": "Track", "id": 1, "transform": {"position": [0, 0, 5]},
      "components": [{"type": "tarvo.Vantor.Gameplay.BezierSpline", "id": 2, "fields": {

@@ -13,34 +13,24 @@
 #include "platform/input/ScriptedInputSource.h"
 #include "platform/time/Time.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/InputTestSupport.h"
 
 namespace platform::input {
 namespace {
 
 namespace fs = std::filesystem;
 
-InputEvent Pointer(double time, InputEventKind kind, int id, float x, float y) {
-  InputEvent e;
-  e.time = time;
-  e.kind = kind;
-  e.pointerId = id;
-  e.position = {x, y};
-  return e;
+InputEvent Back(double t) {
+  return vantor::test::BackKeyEvent(t);
 }
 InputEvent Down(double t, int id, float x, float y) {
-  return Pointer(t, InputEventKind::Down, id, x, y);
+  return vantor::test::PointerEvent(t, InputEventKind::Down, id, x, y);
 }
 InputEvent Drag(double t, int id, float x, float y) {
-  return Pointer(t, InputEventKind::Drag, id, x, y);
+  return vantor::test::PointerEvent(t, InputEventKind::Drag, id, x, y);
 }
 InputEvent Up(double t, int id, float x, float y) {
-  return Pointer(t, InputEventKind::Up, id, x, y);
-}
-InputEvent Back(double t) {
-  InputEvent e;
-  e.time = t;
-  e.kind = InputEventKind::Key;
-  return e;
+  return vantor::test::PointerEvent(t, InputEventKind::Up, id, x, y);
 }
 
 struct Delivered {

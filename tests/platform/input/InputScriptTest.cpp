@@ -9,28 +9,12 @@
 
 #include "platform/input/InputRecorder.h"
 #include "platform/input/InputScript.h"
+#include "tests/support/InputTestSupport.h"
 
 namespace platform::input {
 namespace {
 
 namespace fs = std::filesystem;
-
-InputEvent Pointer(double time, InputEventKind kind, int id, float x, float y) {
-  InputEvent e;
-  e.time = time;
-  e.kind = kind;
-  e.pointerId = id;
-  e.position = {x, y};
-  return e;
-}
-
-InputEvent Back(double time) {
-  InputEvent e;
-  e.time = time;
-  e.kind = InputEventKind::Key;
-  e.key = KeyCode::Back;
-  return e;
-}
 
 fs::path TempFile(const std::string& name) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -49,10 +33,10 @@ TEST(InputScriptTest, ReadsEveryKindWithItsFields) {
       "{\"time\": 2, \"kind\": \"key\", \"key\": \"back\"}",
       "taps.jsonl");
   const std::vector<InputEvent> expected = {
-      Pointer(0.0, InputEventKind::Down, 0, 540, 960),
-      Pointer(0.25, InputEventKind::Drag, 0, 600.5f, 960),
-      Pointer(0.25, InputEventKind::Up, 0, 600.5f, 961),
-      Back(2.0),
+      vantor::test::PointerEvent(0.0, InputEventKind::Down, 0, 540, 960),
+      vantor::test::PointerEvent(0.25, InputEventKind::Drag, 0, 600.5f, 960),
+      vantor::test::PointerEvent(0.25, InputEventKind::Up, 0, 600.5f, 961),
+      vantor::test::BackKeyEvent(2.0),
   };
   EXPECT_EQ(expected, events);
 }
@@ -181,11 +165,14 @@ TEST(InputScriptTest, FileErrorsNameThePath) {
 }
 
 TEST(InputScriptTest, WritesOneEventAsOneScriptLine) {
-  EXPECT_EQ(R"({"time": 0.5, "kind": "down", "pointer": 0, "x": 540, "y": 960})",
-            FormatInputScriptLine(Pointer(0.5, InputEventKind::Down, 0, 540, 960)));
-  EXPECT_EQ(R"({"time": 1.25, "kind": "drag", "pointer": -1, "x": 0.5, "y": -2})",
-            FormatInputScriptLine(Pointer(1.25, InputEventKind::Drag, -1, 0.5f, -2)));
-  EXPECT_EQ(R"({"time": 3, "kind": "key", "key": "back"})", FormatInputScriptLine(Back(3)));
+  EXPECT_EQ(
+      R"({"time": 0.5, "kind": "down", "pointer": 0, "x": 540, "y": 960})",
+      FormatInputScriptLine(vantor::test::PointerEvent(0.5, InputEventKind::Down, 0, 540, 960)));
+  EXPECT_EQ(
+      R"({"time": 1.25, "kind": "drag", "pointer": -1, "x": 0.5, "y": -2})",
+      FormatInputScriptLine(vantor::test::PointerEvent(1.25, InputEventKind::Drag, -1, 0.5f, -2)));
+  EXPECT_EQ(R"({"time": 3, "kind": "key", "key": "back"})",
+            FormatInputScriptLine(vantor::test::BackKeyEvent(3)));
 }
 
 TEST(InputScriptTest, RecordedSessionReadsBackExactly) {
@@ -195,12 +182,14 @@ TEST(InputScriptTest, RecordedSessionReadsBackExactly) {
     t += 1.0 / 60.0;
   const float maxFloat = std::numeric_limits<float>::max();
   const std::vector<InputEvent> session = {
-      Pointer(t, InputEventKind::Down, 0, 1079.75f, 0.1f),
-      Pointer(t, InputEventKind::Down, std::numeric_limits<int>::min(), 1e-3f, 333.333f),
-      Pointer(t + 1e-7, InputEventKind::Drag, 0, -0.5f, maxFloat),
-      Back(0.1 + 0.2),
-      Pointer(12345.678, InputEventKind::Up, 0, 1.0f / 3.0f, 2.0f / 3.0f),
-      Pointer(12345.678, InputEventKind::Up, std::numeric_limits<int>::min(), 7, 7),
+      vantor::test::PointerEvent(t, InputEventKind::Down, 0, 1079.75f, 0.1f),
+      vantor::test::PointerEvent(t, InputEventKind::Down, std::numeric_limits<int>::min(), 1e-3f,
+                                 333.333f),
+      vantor::test::PointerEvent(t + 1e-7, InputEventKind::Drag, 0, -0.5f, maxFloat),
+      vantor::test::BackKeyEvent(0.1 + 0.2),
+      vantor::test::PointerEvent(12345.678, InputEventKind::Up, 0, 1.0f / 3.0f, 2.0f / 3.0f),
+      vantor::test::PointerEvent(12345.678, InputEventKind::Up, std::numeric_limits<int>::min(), 7,
+                                 7),
   };
   const fs::path path = TempFile("session.jsonl");
   {
