@@ -72,6 +72,30 @@ void InputModule::RemoveReceiver(Component& receiver) {
   CompactReceivers();
 }
 
+bool InputModule::IsReceiver(const Component& component) const {
+  for (const auto& r : receivers_)
+    if (r.component.Get() == &component) return true;
+  return false;
+}
+
+void InputModule::SetPointerRouter(Component* router) {
+  if (router == nullptr) {
+    router_.Reset();
+    routerInterface_ = nullptr;
+    return;
+  }
+  auto* routing = dynamic_cast<PointerRouter*>(router);
+  if (routing == nullptr) throw std::invalid_argument("a pointer router must be a PointerRouter");
+  router_ = Ref<Component>(router);
+  routerInterface_ = routing;
+}
+
+std::optional<glm::vec2> InputModule::PressedPointerPosition(int pointerId) const {
+  for (const auto& p : pointers_)
+    if (p.pressed && p.id == pointerId) return p.position;
+  return std::nullopt;
+}
+
 std::size_t InputModule::receiverCount() const {
   std::size_t n = 0;
   for (const auto& r : receivers_)
@@ -140,6 +164,10 @@ void InputModule::Handle(const InputEvent& event) {
       data.pressPosition = event.position;
       data.pointerCurrentRaycast = pointer->pressRaycast;
       data.pointerPressRaycast = pointer->pressRaycast;
+      if (router_ && router_->isActiveAndEnabled() && routerInterface_->RoutePointerDown(data)) {
+        pointer->routed = true;
+        return;
+      }
       Deliver(&Receiver::down, &IPointerDownHandler::OnPointerDown, data);
       return;
     }
@@ -158,6 +186,10 @@ void InputModule::Handle(const InputEvent& event) {
       data.pointerPressRaycast = pointer->pressRaycast;
       data.pointerCurrentRaycast = raycast(event.position);
       data.dragging = true;
+      if (pointer->routed) {
+        if (router_) routerInterface_->RouteDrag(data);
+        return;
+      }
       Deliver(&Receiver::drag, &IDragHandler::OnDrag, data);
       return;
     }
@@ -169,7 +201,12 @@ void InputModule::Handle(const InputEvent& event) {
       data.pointerPressRaycast = pointer->pressRaycast;
       data.pointerCurrentRaycast = raycast(event.position);
       data.dragging = pointer->dragging;
+      const bool routed = pointer->routed;
       *pointer = Pointer{};
+      if (routed) {
+        if (router_) routerInterface_->RoutePointerUp(data);
+        return;
+      }
       Deliver(&Receiver::up, &IPointerUpHandler::OnPointerUp, data);
       return;
     }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -59,6 +60,17 @@ class InputModule final : public EngineModule {
   void AddReceiver(Component& receiver);
   void RemoveReceiver(Component& receiver);
   std::size_t receiverCount() const;
+  bool IsReceiver(const Component& component) const;
+
+  // The component (implementing PointerRouter, else std::invalid_argument) that sees presses
+  // before the receivers; nullptr removes it. A destroyed router drops out by itself; presses it
+  // took stay away from the receivers until released.
+  void SetPointerRouter(Component* router);
+  Component* pointerRouter() const { return router_.Get(); }
+
+  // Where a pressed pointer is now (pixels, as of this frame's input phase); nullopt when that
+  // pointer is not pressed. What a per-frame poll of the touch or mouse state reads.
+  std::optional<glm::vec2> PressedPointerPosition(int pointerId) const;
 
   // Whether the key was pressed in this frame's input phase.
   bool GetKeyDown(KeyCode key) const { return keysDown_[static_cast<std::size_t>(key)]; }
@@ -103,6 +115,7 @@ class InputModule final : public EngineModule {
     glm::vec2 position{0.0f};
     glm::vec2 pressPosition{0.0f};
     RaycastResult pressRaycast;
+    bool routed = false;  // taken by the pointer router
   };
 
   void Handle(const InputEvent& event);
@@ -116,6 +129,8 @@ class InputModule final : public EngineModule {
   std::unique_ptr<InputSource> source_;
   std::unique_ptr<InputRecorder> recorder_;
   Raycaster raycaster_;
+  Ref<Component> router_;
+  PointerRouter* routerInterface_ = nullptr;
   std::vector<InputEvent> frameEvents_;
   std::vector<Receiver> receivers_;
   std::array<Pointer, kMaxPointers> pointers_{};

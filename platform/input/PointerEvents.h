@@ -41,4 +41,18 @@ class IPointerUpHandler {
   virtual void OnPointerUp(const PointerEventData& eventData) = 0;
 };
 
+// Sees each pointer press before the receivers (the UI's event system). A press it takes is its
+// own until released: its drags and its release go to the router, and the receivers get none
+// of its events.
+class PointerRouter {
+ public:
+  virtual ~PointerRouter() = default;
+  // Whether the router takes this press.
+  virtual bool RoutePointerDown(const PointerEventData& eventData) = 0;
+  // Drags past the drag threshold of a press the router took.
+  virtual void RouteDrag(const PointerEventData& eventData) = 0;
+  // The release of a press the router took.
+  virtual void RoutePointerUp(const PointerEventData& eventData) = 0;
+};
+
 }  // namespace platform::input

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -40,7 +41,9 @@ TEST_F(NoDisplayRun, SaysSoInOneLineAndTheAutopilotPlaysEveryLevel) {
   int completed = 0;
   for (std::string line; std::getline(out, line);)
     if (line.find(" completed in ") != std::string::npos) ++completed;
-  EXPECT_EQ(completed, 4) << run.out;
+  const auto levels = nlohmann::json::parse(
+      std::ifstream(std::string(VANTOR_ASSETS) + "/settings/LevelScenes.json"))["fields"]["names"];
+  EXPECT_EQ(completed, static_cast<int>(levels.size())) << run.out;
 }
 
 TEST_F(NoDisplayRun, AnExplicitLimitStillHolds) {
@@ -49,6 +52,22 @@ TEST_F(NoDisplayRun, AnExplicitLimitStillHolds) {
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("no display"), std::string::npos) << run.output;
   EXPECT_EQ(run.out.find(" completed in "), std::string::npos) << run.out;
+}
+
+TEST_F(NoDisplayRun, ADisplayThatCannotBeOpenedFallsBackTheSameWay) {
+  // Named, but no server answers there.
+  ::setenv("DISPLAY", ":7391", 1);
+  const RunResult run = Vantor("--content " + std::string(VANTOR_ASSETS) + " --frames 30");
+  ::unsetenv("DISPLAY");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::string err = run.output.substr(run.out.size());
+  std::istringstream lines(err);
+  int said = 0;
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("cannot open a window") != std::string::npos &&
+        line.find("playing the levels headless with the autopilot") != std::string::npos)
+      ++said;
+  EXPECT_EQ(said, 1) << err;
 }
 
 }  // namespace
