@@ -1,9 +1,15 @@
 // Frame cost of the off-screen renderer on whatever GL the machine has (Mesa's software
-// renderer here), against clearing and presenting an empty frame in the same run: scenes of
-// 50 to 800 objects of 6 shapes and 5 colours at 540 × 960, with the draw calls, instanced
-// batches and heap allocations of a frame.
+// renderer here), against clearing and presenting an empty frame in the same run, at 540 × 960:
+// - scenes of 50 to 800 objects of 6 shapes and 5 colours, with the draw calls, instanced
+//   batches and heap allocations of a frame;
+// - draw calls of scenes of 10 to 1000 objects of 1 to 16 kinds (a mesh and a colour each):
+//   they follow the kinds, not the objects;
+// - a capture loop of a real level (Level_4 from assets/, ridden by the autopilot): the whole
+//   game frame with its picture, and the picture alone, with draw calls and allocations.
 #include <chrono>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
@@ -16,11 +22,13 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Primitives.h"
 #include "platform/render/RenderModule.h"
+#include "tests/apps/vantor/GameWorld.h"
 #include "tests/support/AllocationCounter.h"
 
 namespace {
 
 constexpr glm::ivec2 kSize(540, 960);
+constexpr int kLevel = 3;  // Level_4, the saved level index play starts at
 
 void ClearAndPresent(platform::GlContext& context) {
   glBindFramebuffer(GL_FRAMEBUFFER, context.framebuffer());
@@ -102,6 +110,112 @@ BENCHMARK(BM_SceneFrame)
     ->ArgNames({"objects", "samples"})
     ->ArgsProduct({{50, 300, 800}, {1, 4}})
     ->Unit(benchmark::kMillisecond);
+
+void BM_DrawCallsByKinds(benchmark::State& state) {
+  const int objects = static_cast<int>(state.range(0));
+  const int kinds = static_cast<int>(state.range(1));
+  platform::Engine engine;
+  platform::Scene& scene = engine.sceneManager().CreateScene("Bench");
+  auto& module = engine.AddModule<platform::RenderModule>(
+      engine, std::make_unique<platform::EglOffscreenContext>(kSize, 1));
+  auto& cam = engine.CreateGameObject("Camera", &scene);
+  cam.transform().SetPosition({0, 12, -14});
+  cam.transform().SetRotation(platform::math::Euler({35, 0, 0}));
+  cam.AddComponent<platform::Camera>();
+  for (int i = 0; i < objects; ++i) {
+    const int kind = i % kinds;
+    auto& go = engine.CreateGameObject("Shape", &scene);
+    go.transform().SetPosition(
+        {static_cast<float>(i % 32) * 0.7f - 11.0f, 0.3f, static_cast<float>(i / 32) * 0.7f});
+    go.AddComponent<platform::MeshFilter>().SetMesh(
+        platform::primitives::Shared(platform::PrimitiveShape::RoundedBox,
+                                     glm::vec3(0.3f + 0.02f * static_cast<float>(kind)), 0.05f));
+    go.AddComponent<platform::MeshRenderer>().colors = {
+        glm::vec4(static_cast<float>(kind) / static_cast<float>(kinds), 0.5f, 0.8f, 1.0f)};
+  }
+  module.DrawFrame();
+  for (auto _ : state)
+    module.DrawFrame();
+  state.counters["drawCalls"] = module.stats().drawCalls;
+  state.counters["batches"] = module.stats().batches;
+  state.counters["instances"] = module.stats().meshInstances;
+}
+BENCHMARK(BM_DrawCallsByKinds)
+    ->ArgNames({"objects", "kinds"})
+    ->ArgsProduct({{10, 100, 1000}, {1, 4, 16}})
+    ->Unit(benchmark::kMillisecond);
+
+// Level_4 ridden by the autopilot to `seconds` after its start, with the renderer of a capture
+// (540 × 960, 4 samples) added.
+std::unique_ptr<vantor::testing::GameWorld> RidingLevel(platform::RenderModule*& module,
+                                                        double seconds) {
+  auto world = std::make_unique<vantor::testing::GameWorld>(
+      std::string(VANTOR_SOURCE_DIR) + "/assets", nullptr, 1, kLevel);
+  double started = -1.0;
+  tarvo::Commons::Levels::LevelEvents::OnLevelStarted.Subscribe(
+      world.get(), [&](int) { started = world->engine.time().time; });
+  while ((started < 0.0 || world->engine.time().time < started + seconds) &&
+         world->engine.time().time < 120.0)
+    world->Frame();
+  if (started < 0.0) throw std::runtime_error("Level_4 never started");
+  tarvo::Commons::Levels::LevelEvents::OnLevelStarted.Unsubscribe(world.get());
+  module = &world->engine.AddModule<platform::RenderModule>(
+      world->engine, std::make_unique<platform::EglOffscreenContext>(kSize, 4));
+  module->findShadowSurface = platform::PhysicsShadowSurface();
+  for (int i = 0; i < 3; ++i)
+    world->Frame();
+  return world;
+}
+
+void ReportFrames(benchmark::State& state, const platform::RenderModule& module, double seconds,
+                  std::size_t allocations, std::int64_t frames) {
+  state.counters["vsEmptyFrame"] = seconds / static_cast<double>(frames) / EmptyFrameSeconds(4);
+  state.counters["drawCalls"] = module.stats().drawCalls;
+  state.counters["batches"] = module.stats().batches;
+  state.counters["instances"] = module.stats().meshInstances;
+  state.counters["allocsPerFrame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+}
+
+// Whole game frames of the level, each drawn: what `vantor --capture` does on its way to the
+// asked moment. Fixed iterations, so the ride stays inside the level.
+void BM_LevelCaptureLoop(benchmark::State& state) {
+  platform::RenderModule* module = nullptr;
+  auto world = RidingLevel(module, 2.0);
+  std::size_t allocations = 0;
+  std::int64_t frames = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    const std::size_t before = vantor::testing::AllocationCount();
+    world->Frame();
+    allocations += vantor::testing::AllocationCount() - before;
+    ++frames;
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ReportFrames(state, *module, seconds, allocations, frames);
+  state.counters["results"] = static_cast<double>(world->results.size());
+}
+BENCHMARK(BM_LevelCaptureLoop)->Iterations(240)->Unit(benchmark::kMillisecond);
+
+// The picture of one moment of the level (twelve seconds in, rockets stacked), drawn again and
+// again.
+void BM_LevelDrawOnly(benchmark::State& state) {
+  platform::RenderModule* module = nullptr;
+  auto world = RidingLevel(module, 12.0);
+  std::size_t allocations = 0;
+  std::int64_t frames = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    const std::size_t before = vantor::testing::AllocationCount();
+    module->DrawFrame();
+    allocations += vantor::testing::AllocationCount() - before;
+    ++frames;
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ReportFrames(state, *module, seconds, allocations, frames);
+}
+BENCHMARK(BM_LevelDrawOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -15,7 +15,8 @@ void PrimitiveMesh::Apply() {
 void PrimitiveMesh::Reflect(content::TypeBuilder<PrimitiveMesh>& b) {
   b.Field("shape", &PrimitiveMesh::shape)
       .Field("size", &PrimitiveMesh::size)
-      .Field("radius", &PrimitiveMesh::radius);
+      .Field("radius", &PrimitiveMesh::radius)
+      .OnLoaded(&PrimitiveMesh::Apply);
 }
 
 }  // namespace platform

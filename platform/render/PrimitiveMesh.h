@@ -8,8 +8,10 @@
 
 namespace platform {
 
-// Gives its object's MeshFilter (added when missing) a procedural mesh on creation, so content
-// can show shapes without mesh files. Objects with the same shape and dimensions share a mesh.
+// Gives its object's MeshFilter (added when missing) a procedural mesh, so content can show
+// shapes without mesh files. Objects with the same shape and dimensions share a mesh. Content
+// applies it when it builds the object, active or not, so pieces switched on during play find
+// their mesh made; Awake applies it again for components added in code.
 class PrimitiveMesh : public Component {
  public:
   PrimitiveShape shape = PrimitiveShape::Box;

@@ -12,6 +12,7 @@
 #include "platform/render/Lighting.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderOverlay.h"
 
 namespace platform {
 
@@ -22,6 +23,11 @@ constexpr std::int64_t kReleaseInterval = 600;
 
 RenderModule::RenderModule(Engine& engine, std::unique_ptr<GlContext> context)
     : engine_(engine), context_(std::move(context)) {
+  // The scene walks fill these every frame; room for a busy level up front keeps a pool that
+  // grows in play (more bursts, more fragments) from growing them mid-level.
+  cameras_.reserve(8);
+  meshRenderers_.reserve(4096);
+  effects_.reserve(512);
   context_->MakeCurrent();
   renderer_ = std::make_unique<Renderer>();
 }
@@ -33,6 +39,7 @@ RenderModule::~RenderModule() {
 void RenderModule::Shutdown() {
   if (renderer_ == nullptr) return;
   context_->MakeCurrent();
+  if (auto* overlay = engine_.GetModule<RenderOverlay>()) overlay->ReleaseContext(*context_);
   renderer_.reset();
 }
 
@@ -106,8 +113,11 @@ void RenderModule::DrawFrame() {
         float surface = shadowPlaneHeight;
         const bool found =
             !findShadowSurface || findShadowSurface({centre.x, bottom - 0.02f, centre.z}, surface);
-        // Bodies above the surface cast; the track itself and things sunk into it do not.
-        if (found && bottom >= surface - 0.05f) {
+        // Bodies above the surface cast; the track itself, things sunk into it and flat marks
+        // lying on it do not.
+        const bool lyingFlat =
+            2.0f * extents.y < minShadowCasterHeight && bottom - surface < minShadowCasterHeight;
+        if (found && bottom >= surface - 0.05f && !lyingFlat) {
           const float lift = bottom - surface;
           const float radius = glm::max(extents.x, extents.z) * 1.1f / (1.0f + 0.15f * lift);
           renderer_->DrawBlobShadow({centre.x, surface + 0.01f, centre.z}, radius);
@@ -136,6 +146,7 @@ void RenderModule::DrawFrame() {
   }
 
   renderer_->End(context_->framebuffer(), size);
+  if (auto* overlay = engine_.GetModule<RenderOverlay>()) overlay->DrawOverlay(*context_, size);
   context_->Present();
   if (++framesDrawn_ % kReleaseInterval == 0) renderer_->ReleaseUnusedMeshes();
 }

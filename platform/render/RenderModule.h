@@ -56,6 +56,9 @@ class RenderModule final : public EngineModule {
   // Casters wider than this (metres, across x or z) cast no blob: a blob suits props and
   // characters, not platforms.
   float maxShadowCasterSize = 6.0f;
+  // Casters flatter than this (metres, along y) lying within this of the surface cast no blob:
+  // a mark on the road, such as a finish line, has no shadow of its own.
+  float minShadowCasterHeight = 0.05f;
 
  private:
   Engine& engine_;

@@ -5,6 +5,7 @@
 #include "platform/render/Lighting.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/MeshResource.h"
+#include "platform/render/PoseRig.h"
 #include "platform/render/PrimitiveMesh.h"
 
 namespace platform {
@@ -25,6 +26,9 @@ void RegisterRenderTypes() {
   registry.Register<Camera>("platform.Camera");
   registry.Register<DirectionalLight>("platform.DirectionalLight");
   registry.Register<RenderSettings>("platform.RenderSettings");
+  registry.Register<PartPose>("platform.PartPose");
+  registry.Register<PosedPart>("platform.PosedPart");
+  registry.Register<PoseRig>("platform.PoseRig");
 }
 
 }  // namespace platform

@@ -4,7 +4,8 @@ namespace platform {
 
 // Registers the content types of drawing: platform.MeshFilter, platform.MeshRenderer,
 // platform.PrimitiveMesh (with the enumeration platform.PrimitiveShape), platform.Camera,
-// platform.DirectionalLight and platform.RenderSettings. Safe to call more than once.
+// platform.DirectionalLight, platform.RenderSettings and platform.PoseRig (with its records
+// platform.PosedPart and platform.PartPose). Safe to call more than once.
 void RegisterRenderTypes();
 
 }  // namespace platform

@@ -8,6 +8,8 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/render/GlProgram.h"
+
 namespace platform {
 
 struct Renderer::GpuMesh {
@@ -115,10 +117,26 @@ layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProjection;
 uniform vec3 uAxisX;
 uniform vec3 uAxisY;
+uniform vec3 uCameraPosition;
+uniform highp int uAdditive;
 out vec2 vCorner;
 out vec4 vColor;
 void main() {
-  vec3 world = aCentreAndSize.xyz + (uAxisX * aCorner.x + uAxisY * aCorner.y) * aCentreAndSize.w;
+  vec3 centre = aCentreAndSize.xyz;
+  float size = aCentreAndSize.w;
+  if (uAdditive == 1) {
+    // A glow sits where something was hit, half inside it or on the ground: brought towards
+    // the camera by its diameter (which also lifts it over the ground under a camera looking
+    // down), at the same place and size on screen, the surfaces around it do not cut it.
+    vec3 toCamera = uCameraPosition - centre;
+    float distance = length(toCamera);
+    if (distance > 1e-4) {
+      float pull = min(2.0 * size, distance * 0.5);
+      centre += toCamera / distance * pull;
+      size *= (distance - pull) / distance;
+    }
+  }
+  vec3 world = centre + (uAxisX * aCorner.x + uAxisY * aCorner.y) * size;
   vCorner = aCorner;
   vColor = aColor;
   gl_Position = uViewProjection * vec4(world, 1.0);
@@ -129,7 +147,7 @@ constexpr const char* kQuadFragment = R"(#version 300 es
 precision highp float;
 in vec2 vCorner;
 in vec4 vColor;
-uniform int uAdditive;
+uniform highp int uAdditive;
 out vec4 fragColor;
 void main() {
   float r = length(vCorner);
@@ -142,41 +160,6 @@ void main() {
   }
 }
 )";
-
-GLuint CompileShader(GLenum kind, const char* source) {
-  const GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok == GL_FALSE) {
-    char log[1024] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    glDeleteShader(shader);
-    throw std::runtime_error(std::string("a shader does not compile: ") + log);
-  }
-  return shader;
-}
-
-GLuint LinkProgram(const char* vertex, const char* fragment) {
-  const GLuint vs = CompileShader(GL_VERTEX_SHADER, vertex);
-  const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragment);
-  const GLuint program = glCreateProgram();
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  glLinkProgram(program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (ok == GL_FALSE) {
-    char log[1024] = {};
-    glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    glDeleteProgram(program);
-    throw std::runtime_error(std::string("a shader program does not link: ") + log);
-  }
-  return program;
-}
 
 GLint Uniform(GLuint program, const char* name) {
   return glGetUniformLocation(program, name);
@@ -191,12 +174,21 @@ void Stream(GLuint buffer, std::size_t& capacity, const void* data, std::size_t 
   if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
 }
 
+constexpr std::size_t kReservedInstances = 2048;
+constexpr std::size_t kReservedQuads = 4096;  // shadows, and bursts of seven glows each
 constexpr int kInstanceFirstAttribute = 2;
 constexpr int kInstanceAttributes = 8;
 
 }  // namespace
 
 Renderer::Renderer() {
+  // Room for a busy level from the start, so objects appearing in play (fragments, bursts) do not
+  // grow the lists mid-level.
+  instances_.reserve(kReservedInstances);
+  sorted_.reserve(kReservedInstances);
+  keys_.reserve(kReservedInstances);
+  shadows_.reserve(kReservedQuads);
+  billboards_.reserve(kReservedQuads);
   meshProgram_ = LinkProgram(kMeshVertex, kMeshFragment);
   skyProgram_ = LinkProgram(kSkyVertex, kSkyFragment);
   quadProgram_ = LinkProgram(kQuadVertex, kQuadFragment);
@@ -467,6 +459,7 @@ void Renderer::DrawQuads(const std::vector<Quad>& quads, bool additive) {
   glUniform3fv(Uniform(quadProgram_, "uAxisX"), 1, glm::value_ptr(axisX));
   glUniform3fv(Uniform(quadProgram_, "uAxisY"), 1, glm::value_ptr(axisY));
   glUniform1i(Uniform(quadProgram_, "uAdditive"), additive ? 1 : 0);
+  glUniform3fv(Uniform(quadProgram_, "uCameraPosition"), 1, glm::value_ptr(camera_.position));
   glBindVertexArray(quadVao_);
   glBindBuffer(GL_ARRAY_BUFFER, quadBuffer_);
   for (GLuint a = 1; a <= 2; ++a) {

@@ -13,6 +13,8 @@
 #include "commons/levels/LevelEvents.h"
 #include "commons/levels/LevelSystem.h"
 #include "game/init/GameInitializer.h"
+#include "platform/animation/Animator.h"
+#include "platform/content/Resources.h"
 #include "platform/core/Engine.h"
 #include "platform/core/MathUtil.h"
 #include "platform/effects/ParticleEffect.h"
@@ -147,6 +149,75 @@ void BuildDemo(platform::Engine& engine) {
   cam.AddComponent<platform::Camera>();
 }
 
+// The rider template once in each animator state, side by side, close up: for looking at the
+// poses. Each rider is shown with the trigger of its state fired, after `seconds` of posing.
+void BuildRiders(platform::Engine& engine, double seconds) {
+  const char* triggers[] = {"Idle", "Run", "Surf", "SurfUnbalanced", "Celebrate", "Death"};
+  auto& resources = platform::content::Resources::Get();
+  platform::Scene& scene = engine.sceneManager().CreateScene("Riders");
+  std::vector<platform::Animator*> animators;
+  for (int i = 0; i < 6; ++i) {
+    GameObject& rider = resources.Instantiate("PlayerDefault");
+    engine.sceneManager().MoveGameObjectToScene(rider, scene);
+    rider.transform().SetPosition(
+        {static_cast<float>(i % 3) * 1.4f - 1.4f, 0.0f, static_cast<float>(i / 3) * 1.8f});
+    animators.push_back(rider.GetComponentInChildren<platform::Animator>());
+  }
+  auto make = [&](const char* name, PrimitiveShape shape, const glm::vec3& position,
+                  const glm::vec3& size, const glm::vec4& color) {
+    GameObject& go = engine.CreateGameObject(name, &scene);
+    go.transform().SetPosition(position);
+    go.AddComponent<platform::MeshFilter>().SetMesh(platform::primitives::Shared(shape, size, 0));
+    go.AddComponent<platform::MeshRenderer>().colors = {color};
+    go.GetComponent<platform::MeshRenderer>()->castShadows = false;
+  };
+  make("Floor", PrimitiveShape::Box, {0, -0.05f, 1}, {6, 0.1f, 6}, {1.0f, 0.7f, 0.8f, 1});
+  GameObject& sun = engine.CreateGameObject("Sun", &scene);
+  sun.transform().SetRotation(platform::math::Euler({50, -30, 0}));
+  sun.AddComponent<platform::DirectionalLight>();
+  GameObject& cam = engine.CreateGameObject("Close Camera", &scene);
+  cam.SetTag("MainCamera");
+  cam.transform().SetPosition({0, 2.6f, -3.6f});
+  cam.transform().SetRotation(platform::math::Euler({26, 0, 0}));
+  cam.AddComponent<platform::Camera>().fieldOfView = 50.0f;
+  engine.RunFrame();
+  for (int i = 0; i < 6; ++i)
+    if (animators[static_cast<std::size_t>(i)] != nullptr)
+      animators[static_cast<std::size_t>(i)]->SetTrigger(triggers[i]);
+  while (engine.time().time < seconds)
+    engine.RunFrame();
+}
+
+// Every obstacle template and a rocket in a row on a floor, for looking at the props.
+void BuildProps(platform::Engine& engine) {
+  auto& resources = platform::content::Resources::Get();
+  platform::Scene& scene = engine.sceneManager().CreateScene("Props");
+  const char* templates[] = {"Rocket",          "Obstacles/BarrelTNT",
+                             "Obstacles/Stone", "Obstacles/Container",
+                             "Obstacles/Tank",  "Obstacles/PhaseGate"};
+  const glm::vec3 places[] = {{-2.2f, 0.5f, 2}, {-0.6f, 0, 2},   {1.2f, 0, 2},
+                              {-2.0f, 0, 6},    {2.2f, 0, 6.5f}, {0, 0, 11}};
+  for (std::size_t i = 0; i < std::size(templates); ++i) {
+    GameObject& prop = resources.Instantiate(templates[i]);
+    engine.sceneManager().MoveGameObjectToScene(prop, scene);
+    prop.transform().SetPosition(places[i]);
+  }
+  GameObject& floor = engine.CreateGameObject("Floor", &scene);
+  floor.transform().SetPosition({0, -0.05f, 6});
+  floor.AddComponent<platform::MeshFilter>().SetMesh(
+      platform::primitives::Shared(PrimitiveShape::Box, {8, 0.1f, 16}, 0));
+  floor.AddComponent<platform::MeshRenderer>().colors = {{1.0f, 0.7f, 0.8f, 1}};
+  GameObject& sun = engine.CreateGameObject("Sun", &scene);
+  sun.transform().SetRotation(platform::math::Euler({50, -30, 0}));
+  sun.AddComponent<platform::DirectionalLight>();
+  GameObject& cam = engine.CreateGameObject("Close Camera", &scene);
+  cam.SetTag("MainCamera");
+  cam.transform().SetPosition({0, 4.5f, -5});
+  cam.transform().SetRotation(platform::math::Euler({24, 0, 0}));
+  cam.AddComponent<platform::Camera>().fieldOfView = 55.0f;
+  engine.RunFrames(3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,7 +226,7 @@ int main(int argc, char** argv) {
   std::string content = VANTOR_DEFAULT_CONTENT;
   double at = 2.0;
   int repeat = 0;
-  bool demo = false, standIns = false, startLevel = false;
+  bool demo = false, standIns = false, startLevel = false, riders = false, props = false;
   app.add_option("out", out, "PNG file to write")->required();
   app.add_option("--size", size, "picture size, WxH pixels");
   app.add_option("--at", at, "game time to capture at, seconds");
@@ -164,6 +235,8 @@ int main(int argc, char** argv) {
   app.add_flag("--start-level", startLevel, "start the first level when it is created");
   app.add_flag("--stand-ins", standIns, "colour content that has no renderers yet");
   app.add_flag("--demo", demo, "draw the renderer's showcase instead of content");
+  app.add_flag("--riders", riders, "draw the rider in each animator state, close up");
+  app.add_flag("--props", props, "draw the rocket and every obstacle template, close up");
   app.add_option("--repeat", repeat, "draw the frame this many more times and print the cost");
   CLI11_PARSE(app, argc, argv);
   int width = 0, height = 0;
@@ -179,6 +252,12 @@ int main(int argc, char** argv) {
     if (demo) {
       BuildDemo(engine);
       engine.RunFrames(15);
+    } else if (riders) {
+      tarvo::Vantor::Init::AddGameModules(engine, content);
+      BuildRiders(engine, at);
+    } else if (props) {
+      tarvo::Vantor::Init::AddGameModules(engine, content);
+      BuildProps(engine);
     } else {
       tarvo::Vantor::Init::AddGameModules(engine, content);
       bool pressStart = false;

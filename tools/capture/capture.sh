@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the capture program and renders a frame of the content into a PNG.
-#   tools/capture/capture.sh OUT.png [--size WxH] [--at SECONDS] [--start-level] [--stand-ins] [--demo]
+#   tools/capture/capture.sh OUT.png [--size WxH] [--at SECONDS] [--start-level] [--stand-ins]
+#                              [--demo | --riders | --props]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${VANTOR_CAPTURE_BUILD:-$root/build/release}"

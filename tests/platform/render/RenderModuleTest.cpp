@@ -132,6 +132,35 @@ TEST_F(RenderModuleTest, TwoSizesShowTheSameFraming) {
   EXPECT_NEAR(16.0, static_cast<double>(CountRed(large)) / CountRed(small), 2.0);
 }
 
+TEST_F(RenderModuleTest, AnyAspectKeepsShapesUndistorted) {
+  auto& ball = AddShape(PrimitiveShape::Sphere, {0, 0, 6}, {1, 0, 0, 1}, glm::vec3(1.5f));
+  ball.castShadows = false;
+  // Width and height of what the ball covers (its shaded side too), in pixels.
+  auto extent = [&](glm::ivec2 size) {
+    ball.SetEnabled(false);
+    const Image sky = Capture(size);
+    ball.SetEnabled(true);
+    const Image image = Capture(size);
+    glm::ivec2 low(size), high(-1);
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x)
+        if (image.At(x, y) != sky.At(x, y)) {
+          low = glm::min(low, glm::ivec2(x, y));
+          high = glm::max(high, glm::ivec2(x, y));
+        }
+    return glm::vec2(high - low + 1);
+  };
+  // The vertical field of view holds: the ball keeps its share of the picture's height and stays
+  // round in landscape, portrait and square pictures.
+  const glm::ivec2 sizes[] = {{160, 120}, {120, 160}, {90, 160}, {140, 140}};
+  const float share = extent(sizes[0]).y / 120.0f;
+  for (const glm::ivec2 size : sizes) {
+    const glm::vec2 e = extent(size);
+    EXPECT_NEAR(e.x, e.y, 2.0f) << size.x << "x" << size.y;
+    EXPECT_NEAR(share, e.y / static_cast<float>(size.y), 0.02f) << size.x << "x" << size.y;
+  }
+}
+
 TEST_F(RenderModuleTest, DrawCallsGrowWithMeshesNotWithObjects) {
   auto drawCallsWith = [&](int objects) {
     for (int i = 0; i < objects; ++i)
@@ -170,6 +199,37 @@ TEST_F(RenderModuleTest, AFrameAllocatesNothingOnceWarm) {
     module->DrawFrame();
   EXPECT_EQ(before, vantor::testing::AllocationCount());
   EXPECT_GT(module->stats().meshInstances, 190);
+}
+
+TEST_F(RenderModuleTest, ObjectsAppearingInPlayAllocateNothingInTheFrame) {
+  // As in a level: a few shapes and bursts at first, then fragments and more pooled bursts
+  // switch on, many more than the frames so far have seen. They show where the first ones are,
+  // so the driver draws nothing it has not drawn before (it compiles code for new kinds of
+  // work), and the scene walk has room for them (64 roots).
+  auto burst = [&](int i) {
+    auto& e = engine.CreateGameObject("Burst", &scene).AddComponent<ParticleEffect>();
+    e.transform().SetPosition({static_cast<float>(i % 4) - 1.5f, 1, 9});
+    e.duration = 100.0f;
+    e.Play();
+  };
+  auto shape = [&](int i) {
+    AddShape(i % 2 == 0 ? PrimitiveShape::Box : PrimitiveShape::Sphere,
+             {static_cast<float>(i % 4) - 1.5f, 0, 8}, {0, 0, 1, 1});
+  };
+  for (int i = 0; i < 4; ++i) {
+    shape(i);
+    burst(i);
+  }
+  module->DrawFrame();
+  module->DrawFrame();
+  for (int i = 0; i < 40; ++i)
+    shape(i);
+  for (int i = 0; i < 12; ++i)
+    burst(i);
+  const std::size_t before = vantor::testing::AllocationCount();
+  module->DrawFrame();
+  EXPECT_EQ(before, vantor::testing::AllocationCount());
+  EXPECT_EQ(44, module->stats().meshInstances);
 }
 
 TEST_F(RenderModuleTest, PlayingParticleEffectBrightensThePixelsAroundIt) {
@@ -225,6 +285,34 @@ TEST_F(RenderModuleTest, ShadowCasterDarkensTheGroundUnderIt) {
   const glm::ivec2 underMoved = pixel({2, 0, 6});
   EXPECT_EQ(plain.At(underMoved.x, underMoved.y), Capture(size).At(underMoved.x, underMoved.y))
       << "nothing under the ball: no shadow";
+}
+
+TEST_F(RenderModuleTest, AMarkLyingOnTheGroundCastsNoShadow) {
+  const glm::ivec2 size(160, 120);
+  camera->transform().SetPosition({0, 4, 0});
+  camera->transform().SetRotation(math::LookRotation(glm::vec3(0, -4, 6)));
+  AddShape(PrimitiveShape::Box, {0, -0.05f, 10}, {0.3f, 0.8f, 0.3f, 1}, {30, 0.1f, 30})
+      .castShadows = false;
+  const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
+  auto pixel = [&](const glm::vec3& world) {
+    const glm::vec3 v = camera->WorldToViewportPoint(world, aspect);
+    return glm::ivec2(static_cast<int>(v.x * size.x), static_cast<int>((1.0f - v.y) * size.y));
+  };
+  // A tile of a finish line, 2 cm thick, lying on the ground; then the same tile held up high.
+  auto& tile = AddShape(PrimitiveShape::Box, {-1, 0.01f, 6}, {1, 1, 1, 1}, {0.8f, 0.02f, 0.8f});
+  const glm::ivec2 onTile = pixel({-1, 0.02f, 6});
+  const Image cast = Capture(size);
+  tile.castShadows = false;
+  const Image none = Capture(size);
+  EXPECT_EQ(none.At(onTile.x, onTile.y), cast.At(onTile.x, onTile.y)) << "the tile stays clean";
+
+  tile.transform().SetPosition({-1, 1.0f, 6});
+  const glm::ivec2 under = pixel({-1, 0, 6});
+  const Image bare = Capture(size);
+  tile.castShadows = true;
+  EXPECT_LT(Brightness(Capture(size).At(under.x, under.y)) + 40,
+            Brightness(bare.At(under.x, under.y)))
+      << "held up, it casts";
 }
 
 TEST_F(RenderModuleTest, BodiesAreDrawnBetweenTheirLastTwoStepPoses) {
