@@ -1,6 +1,7 @@
 #include "apps/vantor-author/Author.h"
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "apps/vantor-author/SplineDocument.h"
+#include "apps/vantor-author/TrackPicture.h"
 #include "game/mesh_generation/MeshAssetStore.h"
 #include "game/mesh_generation/SplineColliderSurfaceGenerator.h"
 #include "game/mesh_generation/SplineMeshGenerator.h"
@@ -245,6 +247,38 @@ void Mesh(SplineDocument& doc, const MeshOptions& o, std::ostream& out) {
       << ", \"submeshes\": " << mesh->subMeshCount() << "}\n";
 }
 
+// The top view of a track and, for a spline inside a scene, of what the scene places on it.
+void Picture(SplineDocument& doc, const std::string& target, const std::string& outFile,
+             std::string title, float roadHalfWidth) {
+  if (!(std::isfinite(roadHalfWidth) && roadHalfWidth > 0.0f))
+    throw AuthorError(
+        2, "svg: --road-half-width must be a positive number, got " + Printed(roadHalfWidth));
+  Workspace w(doc.data());
+  BezierSpline& s = w.spline();
+  s.UpdateSpline();
+  std::vector<TrackSample> samples;
+  const float length = s.Length();
+  for (float d = 0.0f;; d += 1.0f) {
+    const float at = std::min(d, length);
+    samples.push_back({at, s.GetPointAtDistance(at, Space::World)});
+    if (at >= length) break;
+  }
+  std::vector<PlacedThing> things;
+  const std::string file = target.substr(0, target.find('#'));
+  if (doc.isScene()) {
+    std::ifstream in(file);
+    const auto scene = nlohmann::ordered_json::parse(in, nullptr, false);
+    if (scene.is_discarded()) throw AuthorError(1, file + ": not a JSON scene");
+    things = ReadPlacedThings(scene);
+  }
+  if (title.empty()) title = std::filesystem::path(file).stem().string();
+  const std::string svg = TrackPictureSvg(samples, things, title, roadHalfWidth);
+  std::ofstream out(outFile, std::ios::binary | std::ios::trunc);
+  out << svg;
+  out.close();
+  if (!out) throw AuthorError(1, outFile + ": cannot be written");
+}
+
 }  // namespace
 
 int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -324,6 +358,15 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
                     "rail: asset folder whose meshes/ keeps RailMeshes/ and RailColliders/");
   cMesh->add_flag("--keep-saved", mesh.keepSaved, "rail: reuse stored meshes instead of writing");
 
+  std::string svgOut, svgTitle;
+  float roadHalfWidth = 2.6f;
+  auto* cSvg = app.add_subcommand(
+      "svg", "draw a top view of the track and what its scene places on it (.svg)");
+  addTarget(cSvg);
+  cSvg->add_option("--out", svgOut, "the .svg file to write")->required();
+  cSvg->add_option("--title", svgTitle, "the picture's title (default: the file's name)");
+  cSvg->add_option("--road-half-width", roadHalfWidth, "metres from the centre line to the edge");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -353,6 +396,10 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
     SplineDocument doc = SplineDocument::Open(target);
     if (cMesh->parsed()) {
       Mesh(doc, mesh, out);
+      return 0;
+    }
+    if (cSvg->parsed()) {
+      Picture(doc, target, svgOut, svgTitle, roadHalfWidth);
       return 0;
     }
     Workspace w(doc.data());

@@ -1,5 +1,10 @@
 #include "apps/vantor/LevelTally.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include <fmt/format.h>
 
 #include "commons/levels/LevelEvents.h"
@@ -46,7 +51,43 @@ LevelTally::LevelTally(platform::SceneManager& scenes, int levels, std::ostream&
                 played_, level, scene_, success ? "completed" : "failed", riddenFor_, rockets_,
                 obstacles_)
          << std::flush;
+    NoteResources();
   });
+}
+
+LevelTally::Resources LevelTally::Measure() {
+  Resources r;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) r.residentKiB = std::stol(line.substr(6));
+  std::error_code error;
+  for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; !error && it != end;
+       it.increment(error))
+    ++r.openFiles;
+  // The listing's own descriptor is open while it runs.
+  r.openFiles = std::max(0, r.openFiles - 1);
+  return r;
+}
+
+void LevelTally::NoteResources() {
+  if (levels_ < kResourceLevel) return;
+  if (played_ == kResourceLevel) {
+    early_ = Measure();
+    early_.level = played_;
+  }
+  if (!done()) return;
+  Resources last = Measure();
+  last.level = played_;
+  const double change = early_.residentKiB > 0
+                            ? 100.0 * static_cast<double>(last.residentKiB - early_.residentKiB) /
+                                  static_cast<double>(early_.residentKiB)
+                            : 0.0;
+  for (const Resources& r : {early_, last})
+    out_ << fmt::format("resources at level {}: {} KiB resident, {} open files\n", r.level,
+                        r.residentKiB, r.openFiles);
+  out_ << fmt::format("resident memory changed by {:+.1f} % from level {} to level {}\n", change,
+                      early_.level, last.level)
+       << std::flush;
 }
 
 LevelTally::~LevelTally() {

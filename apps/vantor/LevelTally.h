@@ -27,7 +27,20 @@ class LevelTally {
   int played() const { return played_; }
   int completed() const { return completed_; }
 
+  // What the process holds: resident memory and open file descriptors.
+  struct Resources {
+    int level = 0;  // results so far when measured
+    long residentKiB = 0;
+    int openFiles = 0;
+  };
+  static Resources Measure();
+  // Runs of at least this many levels measure at this level and at their last, and print both
+  // after the last line, so a long run shows whether it leaks.
+  static constexpr int kResourceLevel = 100;
+
  private:
+  void NoteResources();
+
   platform::SceneManager& scenes_;
   int levels_;
   std::ostream& out_;
@@ -40,6 +53,7 @@ class LevelTally {
   int obstacles_ = 0;
   int played_ = 0;
   int completed_ = 0;
+  Resources early_;
 };
 
 }  // namespace vantor::app

@@ -7,10 +7,11 @@ vantor-author to write the track's spline into the scene, to turn each (distance
 into a world position and rotation, and to generate the road and road-collider meshes, then
 writes assets/scenes/<Scene>.json and assets/meshes/<Scene>/.
 
-    python3 tools/levels/build_levels.py [--author PATH] [--check] [DESCRIPTION ...]
+    python3 tools/levels/build_levels.py [--author PATH] [--check] [--pictures [DIR]] [DESCRIPTION ...]
 
 With no descriptions it builds every tools/levels/*.json. --check builds into a temporary
 folder and reports every generated file that differs from the committed one (exit code 1).
+--pictures also has vantor-author draw each level's top view (docs/images/levels/<Scene>.svg).
 Only the standard library is used.
 """
 
@@ -64,6 +65,38 @@ class LevelError(Exception):
 
 # The road mesh's submeshes: the surface, the side walls, the end caps.
 ROAD_COLORS = [[0.97, 0.64, 0.7, 1], [0.78, 0.38, 0.55, 1], [0.78, 0.38, 0.55, 1]]
+
+WHITE = [0.98, 0.98, 0.98, 1]
+DARK = [0.16, 0.16, 0.2, 1]
+
+
+def primitive(name, shape, position, scale, color, shadows=True):
+    renderer = {"colors": [color]}
+    if not shadows:
+        renderer["castShadows"] = False
+    return {"name": name, "transform": {"position": position, "scale": scale}, "components": [
+        {"type": "platform.PrimitiveMesh", "fields": {"shape": shape, "size": [1, 1, 1]}},
+        {"type": "platform.MeshRenderer", "fields": renderer}]}
+
+
+def finish_arch(transform):
+    """An arch of primitives where the ride ends: two posts, a chequered banner and a
+    chequered line across the road. It has no collider; the rider passes under it."""
+    squares = 8
+    width = 5.6
+    side = width / squares
+    children = [primitive("Post Left", "Cylinder", [-3.0, 1.9, 0], [0.3, 3.8, 0.3], WHITE),
+                primitive("Post Right", "Cylinder", [3.0, 1.9, 0], [0.3, 3.8, 0.3], WHITE)]
+    for row in range(2):
+        for i in range(squares):
+            x = round(-width / 2 + side * (i + 0.5), 3)
+            color = DARK if (i + row) % 2 else WHITE
+            children.append(primitive(f"Banner {row} {i}", "Box", [x, round(3.45 + row * side, 3), 0],
+                                      [round(side, 3), round(side, 3), 0.12], color))
+            children.append(primitive(f"Line {row} {i}", "Box",
+                                      [x, 0.01, round((row - 0.5) * side, 3)],
+                                      [round(side, 3), 0.02, round(side, 3)], color, shadows=False))
+    return {"name": "Finish", "transform": transform, "children": children}
 
 def dumps(value, depth=0, column=0):
     """JSON with two-space indents; short values and arrays of plain values on one line."""
@@ -362,7 +395,9 @@ def build(description, author, assets):
         "fields": {"startingDistance": float(description.get("startingDistance", 0.0)),
                    "distanceToEnd": float(description.get("distanceToEnd", 10.0)),
                    "spline": 2}}]}
-    objects = [level, track_object]
+    end = max(0.0, length - float(description.get("distanceToEnd", 10.0)))
+    objects = [level, track_object,
+               finish_arch(placement(frame(end, f"{description['file']}: the finish"), 0.0, 0.0, 0.0))]
     for name, children in (("Rockets", rockets), ("Obstacles", obstacles), ("Attack Zones", zones)):
         if children:
             objects.append({"name": name, "children": children})
@@ -422,6 +457,9 @@ def main(argv):
     parser.add_argument("--assets", default=os.path.join(REPO, "assets"), help="content root")
     parser.add_argument("--check", action="store_true",
                         help="build into a temporary folder and compare with the content root")
+    parser.add_argument("--pictures", nargs="?", const=os.path.join(REPO, "docs", "images", "levels"),
+                        help="also draw each level's top view as <Scene>.svg into this folder "
+                             "(default docs/images/levels)")
     args = parser.parse_args(argv)
     paths = args.descriptions or sorted(glob.glob(os.path.join(HERE, "*.json")))
     try:
@@ -445,6 +483,14 @@ def main(argv):
                     os.makedirs(os.path.dirname(os.path.join(args.assets, f)), exist_ok=True)
                     shutil.copyfile(os.path.join(temporary, f), os.path.join(args.assets, f))
                 print(f"{d['scene']}: track {length:.1f} m, wrote {', '.join(files)}")
+                if args.pictures:
+                    os.makedirs(args.pictures, exist_ok=True)
+                    title = d["scene"].replace("_", " ") + (f": {d['title']}" if d.get("title") else "")
+                    picture = os.path.join(args.pictures, d["scene"] + ".svg")
+                    author.run("svg", os.path.join(args.assets, "scenes", d["scene"] + ".json") + "#Track",
+                               "--out", picture, "--title", title,
+                               "--road-half-width", repr(float(d["track"].get("roadHalfWidth", 2.6))))
+                    print(f"{d['scene']}: drew {os.path.relpath(picture, REPO)}")
         if not args.check:
             return 0
         for f in stale:
