@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include "bench/content/RatioReporter.h"
+#include "bench/support/RatioReporter.h"
 #include "platform/content/Resources.h"
 #include "platform/content/TypeBuilder.h"
 

@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/content/RatioReporter.h"
+#include "bench/support/RatioReporter.h"
 #include "platform/core/Engine.h"
 
 namespace {

@@ -5,12 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/support/RatioReporter.h"
 #include "commons/timer/TimerUtility.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
@@ -176,47 +175,16 @@ BENCHMARK(BM_Churn_Service);
 BENCHMARK(BM_Churn_NaiveFreshCompletions);
 BENCHMARK(BM_Churn_NaiveRebuiltList);
 
-// Prints the usual table, then each reference's time relative to the service of the same run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // With repetitions the median stands for the benchmark; otherwise its one run.
-    for (const auto& run : runs) {
-      const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        medians_[name] = run.GetAdjustedCPUTime();
-      else if (run.run_type == Run::RT_Iteration)
-        times_[name] = run.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const auto& [name, time] : medians_)
-      times_[name] = time;
-    for (const char* load : {"Steady", "Churn"}) {
-      const std::string service = std::string("BM_") + load + "_Service";
-      if (!times_.count(service)) continue;
-      for (const char* naive : {"NaiveFreshCompletions", "NaiveRebuiltList"}) {
-        const std::string reference = std::string("BM_") + load + "_" + naive;
-        if (!times_.count(reference)) continue;
-        std::printf("ratio %s: %s / service = %.3f (above 1: the service is faster)\n", load, naive,
-                    times_[reference] / times_[service]);
-      }
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-  std::map<std::string, double> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  // Above 1: the service is faster than that naive list.
+  vantor::bench::RatioReporter reporter({{"BM_Steady_NaiveFreshCompletions", "BM_Steady_Service"},
+                                         {"BM_Steady_NaiveRebuiltList", "BM_Steady_Service"},
+                                         {"BM_Churn_NaiveFreshCompletions", "BM_Churn_Service"},
+                                         {"BM_Churn_NaiveRebuiltList", "BM_Churn_Service"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

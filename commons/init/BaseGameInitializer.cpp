@@ -4,14 +4,11 @@
 #include "commons/levels/LevelSystem.h"
 #include "commons/levels/LevelSystemParameters.h"
 #include "commons/shop/CurrencySystem.h"
+#include "commons/utility/FormatUtility.h"
 #include "platform/content/TypeBuilder.h"
 
 namespace tarvo::Commons::Init {
 namespace {
-
-bool NullOrBlank(const std::string& s) {
-  return s.find_first_not_of(" \t\r\n\f\v") == std::string::npos;
-}
 
 // Aliases a settings asset as its system-parameters view, sharing ownership.
 template <class T>
@@ -36,9 +33,9 @@ void BaseGameInitializer::CheckCommonParametersValidity() const {
   if (currencySystemParameters == nullptr)
     throw ArgumentNullError("currencySystemParameters", "Settings asset reference not set");
   const auto& level = *levelSystemParameters;
-  if (NullOrBlank(level.LevelTypeName()))
+  if (Utility::FormatUtility::IsNullOrEmptyString(level.LevelTypeName()))
     throw ArgumentNullError("LevelSystemParameters.LevelTypeName", "Parameter null or empty");
-  if (NullOrBlank(level.LevelWorldTypeName()))
+  if (Utility::FormatUtility::IsNullOrEmptyString(level.LevelWorldTypeName()))
     throw ArgumentNullError("LevelSystemParameters.LevelWorldTypeName", "Parameter null or empty");
   if (level.LevelSuccessSignalDelay() < 0)
     throw ArgumentOutOfRangeError("LevelSystemParameters.LevelSuccessSignalDelay",

@@ -1,8 +1,11 @@
 #include "commons/utility/MathUtility.h"
 
 #include <chrono>
+#include <cmath>
 #include <stdexcept>
 #include <string>
+
+#include "platform/time/Time.h"
 
 namespace tarvo::Commons::Utility {
 
@@ -13,6 +16,16 @@ namespace {
 std::mt19937 Seeded(std::uint64_t seed) {
   std::seed_seq sequence{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32)};
   return std::mt19937(sequence);
+}
+
+constexpr int kUnitSteps = 1 << 24;
+// The engine's tolerance for "approximately equal" floats.
+constexpr float kApproximatelyZero = 1e-6f;
+
+void RequirePositive(int mapToOne, const char* what) {
+  if (mapToOne <= 0)
+    throw std::invalid_argument(std::string(what) + ": mapToOne (" + std::to_string(mapToOne) +
+                                ") must be positive");
 }
 
 }  // namespace
@@ -39,6 +52,98 @@ int MathUtility::NextRandom(int max) {
   if (max < 0)
     throw std::invalid_argument("NextRandom: max (" + std::to_string(max) + ") is negative");
   return NextRandom(0, max);
+}
+
+float MathUtility::RandomValue() {
+  return static_cast<float>(NextRandom(0, kUnitSteps + 1)) / static_cast<float>(kUnitSteps);
+}
+
+float MathUtility::NextRandomZeroOne(int mapToOne) {
+  RequirePositive(mapToOne, "NextRandomZeroOne");
+  return static_cast<float>(NextRandom(0, mapToOne + 1)) / static_cast<float>(mapToOne);
+}
+
+float MathUtility::NextRandomMinusPlusOne(int mapToOne) {
+  RequirePositive(mapToOne, "NextRandomMinusPlusOne");
+  return static_cast<float>(NextRandom(0, 2 * mapToOne + 1)) / static_cast<float>(mapToOne) - 1.0f;
+}
+
+int MathUtility::RandomIndex(std::span<const float> probabilities) {
+  if (probabilities.empty()) return -1;
+  const float r = RandomValue();
+  float sum = 0.0f;
+  for (std::size_t i = 0; i < probabilities.size(); ++i) {
+    if (std::fabs(probabilities[i]) < kApproximatelyZero) continue;
+    sum += probabilities[i];
+    if (r <= sum) return static_cast<int>(i);
+  }
+  return static_cast<int>(probabilities.size()) - 1;
+}
+
+float MathUtility::Remap(float inputRangeStart, float inputRangeEnd, float currentInput,
+                         float outputRangeStart, float outputRangeEnd) {
+  const float range = inputRangeEnd - inputRangeStart;
+  const float t =
+      range == 0.0f ? 0.0f : Clamp((currentInput - inputRangeStart) / range, 0.0f, 1.0f);
+  return outputRangeStart + (outputRangeEnd - outputRangeStart) * t;
+}
+
+float MathUtility::Percentage01(float val, float max) {
+  return Clamp(val, 0.0f, max) / max;
+}
+
+float MathUtility::TruncateFloat(float baseFloat, int decimals) {
+  float scale = 1.0f;
+  for (int i = 0; i < decimals; ++i)
+    scale *= 10.0f;
+  for (int i = 0; i > decimals; --i)
+    scale *= 0.1f;
+  const auto rounded = static_cast<std::int32_t>(std::nearbyint(scale * baseFloat));
+  return static_cast<float>(rounded) / scale;
+}
+
+float MathUtility::IntPower(float number, int power) {
+  float result = 1.0f;
+  if (power >= 0) {
+    for (int i = 0; i < power; ++i)
+      result *= number;
+  } else {
+    const float inverse = 1.0f / number;
+    for (int i = 0; i < -power; ++i)
+      result *= inverse;
+  }
+  return result;
+}
+
+float MathUtility::Clamp(float f, float min, float max) {
+  if (f <= min) return min;
+  if (f >= max) return max;
+  return f;
+}
+
+float MathUtility::Max(std::span<const float> list) {
+  if (list.empty()) throw std::invalid_argument("Max: the list is empty");
+  float best = list[0];
+  for (float v : list)
+    if (v > best) best = v;
+  return best;
+}
+
+glm::vec3 MathUtility::SpringVelocity(const glm::vec3& equilibriumPosition,
+                                      const glm::vec3& currentPosition,
+                                      const glm::vec3& currentVelocity, float bounciness,
+                                      float damping, float scale) {
+  return SpringVelocity(equilibriumPosition, currentPosition, currentVelocity, bounciness, damping,
+                        scale, platform::Time::DeltaTime());
+}
+
+glm::vec3 MathUtility::SpringVelocity(const glm::vec3& equilibriumPosition,
+                                      const glm::vec3& currentPosition,
+                                      const glm::vec3& currentVelocity, float bounciness,
+                                      float damping, float scale, float deltaTime) {
+  return (currentVelocity -
+          (currentPosition - equilibriumPosition) * scale * (deltaTime * bounciness)) *
+         (1.0f - deltaTime * damping);
 }
 
 }  // namespace tarvo::Commons::Utility

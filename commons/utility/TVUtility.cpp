@@ -16,23 +16,31 @@ namespace {
 
 // A millisecond count as .NET's default number format prints it: the shortest digits that read
 // back to the same value, in positional notation. That format switches to exponents only below
-// 1e-5 or from 1e15 on, which no span between two calendar moments in ticks reaches.
-std::string FormatDouble(double value) {
-  std::array<char, 64> buffer{};
+// 1e-5 or from 1e15 on, which no span between two calendar moments in ticks reaches. Appends to
+// `out` and makes no other heap allocation.
+void AppendDouble(double value, std::string& out) {
+  std::array<char, 32> buffer{};
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                     std::chars_format::scientific);
   const std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
   const std::size_t e = text.find('e');
-  if (e == std::string_view::npos) return std::string(text);  // inf, nan
+  if (e == std::string_view::npos) {  // inf, nan
+    out.append(text);
+    return;
+  }
   const bool negative = text[0] == '-';
-  std::string digits;
+  std::array<char, 32> digitBuffer{};
+  std::size_t count = 0;
   for (std::size_t i = negative ? 1 : 0; i < e; ++i)
-    if (text[i] != '.') digits.push_back(text[i]);
-  if (digits == "0") return "0";
+    if (text[i] != '.') digitBuffer[count++] = text[i];
+  const std::string_view digits(digitBuffer.data(), count);
+  if (digits == "0") {
+    out.push_back('0');
+    return;
+  }
   int exponent = 0;
   std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
                   exponent);
-  std::string out;
   if (negative) out.push_back('-');
   if (exponent < 0) {
     out.append("0.");
@@ -44,21 +52,30 @@ std::string FormatDouble(double value) {
       out.append(digits);
       out.append(whole - digits.size(), '0');
     } else {
-      out.append(digits, 0, whole);
+      out.append(digits.substr(0, whole));
       out.push_back('.');
-      out.append(digits, whole);
+      out.append(digits.substr(whole));
     }
   }
-  return out;
 }
 
 }  // namespace
 
 std::string TVUtility::GenerateId() {
-  std::string id = std::to_string(MathUtility::NextRandom(0, 10000));
+  std::string id;
+  GenerateId(id);
+  return id;
+}
+
+void TVUtility::GenerateId(std::string& out) {
+  out.clear();
+  std::array<char, 16> prefix{};
+  const auto end =
+      std::to_chars(prefix.data(), prefix.data() + prefix.size(), MathUtility::NextRandom(0, 10000))
+          .ptr;
+  out.append(prefix.data(), static_cast<std::size_t>(end - prefix.data()));
   // The difference of two local readings; the kinds do not take part.
-  const double milliseconds = WallClock::Current().Now().MillisecondsSince(epoch);
-  return id + FormatDouble(milliseconds);
+  AppendDouble(WallClock::Current().Now().MillisecondsSince(epoch), out);
 }
 
 long long TVUtility::ParseEnumValue(std::type_index type, const std::string& value) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -19,6 +20,10 @@ class TVUtility {
   // text of a double). Unique in practice only: two ids made in the same millisecond differ
   // only when their random prefixes do.
   static std::string GenerateId();
+  // The same, written over `out`: no allocation when `out` has room for kIdCapacity characters.
+  static void GenerateId(std::string& out);
+  // Room for an identifier of these times: 4 digits, then at most 17 digits, a sign and a point.
+  static constexpr std::size_t kIdCapacity = 32;
 
   // The member of E whose name equals `value` ignoring letter case. E must be registered
   // with the content type registry (which knows the member names). Throws

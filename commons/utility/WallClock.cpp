@@ -3,6 +3,8 @@
 #include <chrono>
 #include <ctime>
 
+#include "platform/time/Time.h"
+
 namespace tarvo::Commons::Utility {
 namespace {
 WallClock* gOverride = nullptr;
@@ -56,6 +58,15 @@ ScopedWallClock::ScopedWallClock(WallClock& clock) : previous_(gOverride) {
 
 ScopedWallClock::~ScopedWallClock() {
   WallClock::SetCurrent(previous_);
+}
+
+DateTime RunWallClock::UtcNow() const {
+  return utcStart_.AddSeconds(platform::Time::RealtimeSinceStartup());
+}
+
+DateTime RunWallClock::Now() const {
+  const DateTime utc = UtcNow();
+  return DateTime(utc.Ticks(), DateTimeKind::Local);
 }
 
 }  // namespace tarvo::Commons::Utility

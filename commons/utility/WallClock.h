@@ -46,6 +46,19 @@ class ManualWallClock final : public WallClock {
   std::int64_t localOffsetSeconds_;
 };
 
+// The calendar of a run on the virtual clock: `utcStart` plus the current engine's real time since
+// start-up, local time equal to UTC. Dates read from it (timer ids among them) repeat run for run.
+class RunWallClock final : public WallClock {
+ public:
+  explicit RunWallClock(DateTime utcStart) : utcStart_(utcStart) {}
+
+  DateTime UtcNow() const override;
+  DateTime Now() const override;
+
+ private:
+  DateTime utcStart_;
+};
+
 // Puts a clock in place for the lifetime of the scope, then restores the previous one.
 class ScopedWallClock {
  public:

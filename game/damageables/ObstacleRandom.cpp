@@ -9,20 +9,8 @@
 
 namespace tarvo::Vantor::Gameplay {
 
-namespace {
-
-// 24 bits is a float's full mantissa: every step of the unit interval is representable.
-constexpr int kUnitSteps = 1 << 24;
-
-float RandomUnit() {
-  const int k = Commons::Utility::MathUtility::NextRandom(0, kUnitSteps + 1);
-  return static_cast<float>(k) / static_cast<float>(kUnitSteps);
-}
-
-}  // namespace
-
 float RandomRange(float min, float max) {
-  return min + (max - min) * RandomUnit();
+  return min + (max - min) * Commons::Utility::MathUtility::RandomValue();
 }
 
 glm::vec3 RandomOnUnitSphere() {

@@ -4,12 +4,16 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "commons/utility/MathUtility.h"
 #include "commons/utility/WallClock.h"
 #include "platform/content/TypeBuilder.h"
 #include "platform/content/TypeRegistry.h"
+#include "platform/core/Engine.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace tarvo::Commons::Utility {
 namespace {
@@ -51,6 +55,23 @@ TEST_P(GenerateIdTest, RandomPrefixThenLocalMillisecondsSinceTheEpoch) {
   EXPECT_GT(prefixes.size(), 150u);
 }
 
+// The timer service writes ids over the texts of timers it reuses.
+TEST_P(GenerateIdTest, WrittenOverATextWithRoomItIsTheSameIdAndAllocatesNothing) {
+  const IdCase& c = GetParam();
+  ManualWallClock clock(c.utcNow, c.localOffsetSeconds);
+  ScopedWallClock scope(clock);
+  MathUtility::Seed(7);
+  const std::string made = TVUtility::GenerateId();
+  std::string written = "an earlier id, longer than any";
+  written.reserve(TVUtility::kIdCapacity);
+  MathUtility::Seed(7);
+  const std::size_t before = vantor::testing::AllocationCount();
+  TVUtility::GenerateId(written);
+  EXPECT_EQ(vantor::testing::AllocationCount() - before, 0u);
+  EXPECT_EQ(written, made);
+  EXPECT_GE(RandomPrefix(written, c.suffix), 0) << written;
+}
+
 const DateTime kEpoch = DateTime::FromCivil(2012, 9, 5);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,6 +95,30 @@ TEST(GenerateIdTest, TwoIdsOfOneMomentDifferExactlyWhenTheirPrefixesDo) {
     differing += a != b;
   }
   EXPECT_GT(differing, 90);
+}
+
+// A run on the virtual clock reads its calendar from a fixed moment plus its own time, so the
+// same seed gives the same ids run after run.
+TEST(GenerateIdTest, IdsOfARunOnTheVirtualClockRepeat) {
+  auto idsOfARun = [] {
+    RunWallClock calendar(kEpoch);
+    ScopedWallClock scope(calendar);
+    platform::Engine engine;
+    MathUtility::Seed(1);
+    std::vector<std::string> ids;
+    for (int frame = 0; frame < 90; ++frame) {
+      engine.RunFrame();
+      if (frame % 30 == 29) ids.push_back(TVUtility::GenerateId());
+    }
+    return ids;
+  };
+  const std::vector<std::string> first = idsOfARun();
+  EXPECT_EQ(first, idsOfARun());
+  ASSERT_EQ(first.size(), 3u);
+  // Half a second of the run's time a step: 500 ms, then 1000, then 1500.
+  EXPECT_GE(RandomPrefix(first[0], "500"), 0) << first[0];
+  EXPECT_GE(RandomPrefix(first[1], "1000"), 0) << first[1];
+  EXPECT_GE(RandomPrefix(first[2], "1500"), 0) << first[2];
 }
 
 enum class Flavour { Sweet = 0, Sour = 3 };
