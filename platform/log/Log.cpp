@@ -1,5 +1,7 @@
 #include "platform/log/Log.h"
 
+#include <mutex>
+
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -38,6 +40,9 @@ spdlog::level::level_enum ToSpd(Level level) {
 }  // namespace
 
 void Write(Level level, std::string_view message) {
+  // Outside clients log from their worker threads.
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
   if (gCapture != nullptr) gCapture->entries_.push_back({level, std::string(message)});
   Logger().log(ToSpd(level), message);
 }

@@ -1,9 +1,3 @@
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -16,51 +10,21 @@
 #include "platform/io/AtomicFile.h"
 #include "platform/io/Nrbf.h"
 #include "tests/apps/vantor/HeadlessRun.h"
-
-extern char** environ;
+#include "tests/apps/vantor/KillAfterTrace.h"
 
 namespace vantor::testing {
 namespace {
 
-// Starts the game with its trace on a pipe and ends it with SIGKILL right after it has
-// announced its `pauses`-th pause, that is inside the save that pause makes. Returns false
-// when the game ended by itself first.
+// Ends the game with SIGKILL right after it has announced its `pauses`-th pause, that is inside
+// the save that pause makes. False when the game ended by itself first.
 bool KillDuringSave(const std::vector<std::string>& args, int pauses) {
-  int pipeEnds[2];
-  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const auto& a : args)
-    argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeEnds[1]);
-  if (spawned != 0) {
-    ::close(pipeEnds[0]);
-    return false;
-  }
-  FILE* trace = ::fdopen(pipeEnds[0], "r");
-  char* line = nullptr;
-  std::size_t capacity = 0;
-  int seen = 0;
-  while (seen<pauses&& ::getline(&line, &capacity, trace)> 0) {
-    const std::string text(line);
-    if (text.find(R"("event":"applicationPause")") != std::string::npos &&
-        text.find(R"("paused":true)") != std::string::npos)
-      ++seen;
-  }
-  ::kill(pid, SIGKILL);
-  std::free(line);
-  std::fclose(trace);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return seen == pauses && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  return KillAfterTraceLines(
+      args,
+      [](const std::string& line) {
+        return line.find(R"("event":"applicationPause")") != std::string::npos &&
+               line.find(R"("paused":true)") != std::string::npos;
+      },
+      pauses);
 }
 
 int KillCount() {

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace tarvo::Vantor::Analytic {
+
+// Registers Analytics.
+void RegisterAnalyticTypes();
+
+}  // namespace tarvo::Vantor::Analytic

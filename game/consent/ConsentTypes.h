@@ -1,0 +1,8 @@
+#pragma once
+
+namespace tarvo::Vantor::Gameplay {
+
+// Registers ContextScreenManager, ContextScreenView and AutoSwitchLayout.
+void RegisterConsentTypes();
+
+}  // namespace tarvo::Vantor::Gameplay

@@ -1,0 +1,198 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/core/Event.h"
+#include "platform/services/HttpTransport.h"
+#include "platform/services/ServiceClock.h"
+
+namespace platform {
+
+using AmplitudePropertyValue = std::variant<std::string, std::int64_t, double, bool>;
+using AmplitudeProperties = std::map<std::string, AmplitudePropertyValue, std::less<>>;
+
+// An event as the game logged it, for observers on the main thread (the trace). Valid during
+// the notification only.
+struct AmplitudeLoggedEvent {
+  std::string_view eventType;
+  const AmplitudeProperties& properties;
+  std::int64_t timeMs;     // ms since the Unix epoch
+  std::int64_t sessionId;  // the session's start time, ms since the Unix epoch
+  std::int64_t eventId;
+};
+
+// Statistics of a client's worker; read from any thread.
+struct AmplitudeStats {
+  std::atomic<std::uint64_t> delivered{0};  // events the service took
+  std::atomic<std::uint64_t> dropped{0};    // events refused, given up on, or lost to a full queue
+  std::atomic<std::uint64_t> requests{0};   // batches posted (answered or not)
+  std::atomic<std::uint64_t> restored{0};   // events read back from the queue file
+};
+
+// A client of the Amplitude HTTP V2 API. The game logs on the main thread: LogEvent stamps the
+// event (time, session, event id) and pushes it into a bounded single-producer ring, with no
+// I/O; one worker thread turns events into requests, sends batches every 10 s or once 30 are
+// waiting, follows the service's answers, and keeps the undelivered events in a queue file in
+// the data directory (rewritten whenever they change, and on pause and quit), so they are sent
+// after the next start. The API key goes into request bodies only: it is never logged.
+class AmplitudeClient {
+ public:
+  static constexpr const char* kDefaultEndpoint = "https://api2.amplitude.com/2/httpapi";
+  static constexpr const char* kEuEndpoint = "https://api.eu.amplitude.com/2/httpapi";
+  static constexpr const char* kDeviceIdFileName = "analytics-device-id";
+  static constexpr std::int64_t kFlushIntervalMs = 10'000;
+  static constexpr std::size_t kFlushQueueSize = 30;
+  // Most events in one request; halved after a "too large" answer.
+  static constexpr std::size_t kMaxBatchSize = 100;
+  // Time in the background after which the next resume starts a new session.
+  static constexpr std::int64_t kSessionTimeoutMs = 5 * 60'000;
+  static constexpr std::int64_t kThrottledWaitMs = 30'000;
+  static constexpr std::int64_t kMaxBackoffMs = 30'000;
+  // Answered failures (429, 5xx) of one batch before it is given up; a server that does not
+  // answer at all is tried again without limit, the events wait in the queue file.
+  static constexpr int kMaxTries = 8;
+  static constexpr std::size_t kRingCapacity = 1024;
+  static constexpr std::chrono::milliseconds kRequestTimeout{10'000};
+  // The most a quit waits for the last flush.
+  static constexpr std::chrono::milliseconds kQuitFlushLimit{2'000};
+
+  struct Options {
+    // Where the device id and the queue file live; the app's data directory when empty.
+    std::filesystem::path dataDirectory;
+    std::string serverUrl = kDefaultEndpoint;
+    // The app's version when empty.
+    std::string appVersion;
+    std::string platformName = "Linux";
+    std::string osName = "linux";
+    // The system clock when null.
+    std::shared_ptr<ServiceClock> clock;
+    // libcurl when null.
+    std::unique_ptr<HttpTransport> transport;
+  };
+
+  AmplitudeClient();
+  explicit AmplitudeClient(Options options);
+  // Shuts down (see Shutdown).
+  ~AmplitudeClient();
+  AmplitudeClient(const AmplitudeClient&) = delete;
+  AmplitudeClient& operator=(const AmplitudeClient&) = delete;
+
+  // The shared default instance, made on first use with default options; it lives as long as
+  // the process, so references to it stay valid.
+  static AmplitudeClient& Instance();
+  // Shuts the shared instance down and puts it back to its defaults (tests).
+  static void ResetInstance();
+
+  // The endpoint of a setting: "" or "US" Amplitude's, "EU" the EU data centre's, anything else
+  // is taken as a URL. A set override (the command line) wins over every setting.
+  static std::string ResolveEndpoint(std::string_view setting);
+  static void SetEndpointOverride(std::optional<std::string> url);
+  static const std::optional<std::string>& EndpointOverride();
+
+  // Main thread, before Init.
+  void SetLogging(bool on) { logging_ = on; }
+  void TrackSessionEvents(bool on) { trackSessions_ = on; }
+  void SetServerUrl(std::string url);
+
+  // Starts a session and, with a key, the worker. An empty key disables sending (one info
+  // line); events are still stamped and observed. A second Init does nothing.
+  void Init(const std::string& apiKey);
+  // Main thread. Never blocks on the network, the disk or the worker.
+  void LogEvent(std::string_view eventType, AmplitudeProperties properties = {});
+  // Main thread: the app went to the background (paused) or came back. Going away asks the
+  // worker to write the queue file and flush; coming back after kSessionTimeoutMs starts a new
+  // session (with session_end / session_start events when tracking them).
+  void OnApplicationPause(bool paused);
+  // Posts a JSON body once through the worker, best effort (the social SDK's activation).
+  void PostOnWorker(std::string url, std::string body);
+  // Stops the worker after one last flush of at most kQuitFlushLimit, writing what is left to
+  // the queue file. The client can be initialised again afterwards.
+  void Shutdown();
+
+  bool Initialized() const { return initialized_; }
+  bool SendingEnabled() const { return worker_.joinable(); }
+  std::int64_t SessionId() const { return sessionId_; }
+  std::int64_t LastEventId() const { return eventId_; }
+  const std::string& ServerUrl() const { return options_.serverUrl; }
+  const AmplitudeStats& Stats() const { return stats_; }
+  std::filesystem::path QueueFilePath() const;
+
+  // Every event logged by any client, on the main thread, before it is queued.
+  static inline Event<const AmplitudeLoggedEvent&> OnEventLogged;
+
+ private:
+  struct Record {
+    std::string type;
+    AmplitudeProperties properties;
+    std::int64_t timeMs = 0;
+    std::int64_t sessionId = -1;
+    std::int64_t eventId = 0;
+  };
+  class Worker;
+
+  void Stamp(std::string_view eventType, AmplitudeProperties properties, std::int64_t timeMs,
+             std::int64_t sessionId);
+  void StartSession(std::int64_t now);
+  void Wake();
+
+  // The worker thread (AmplitudeWorker.cpp).
+  void RunWorker();
+  void LoadDeviceId();
+  void LoadQueueFile();
+  void Drain();
+  void SendPosts();
+  // Sends batches while they are due, until one fails and must wait.
+  void SendDue(std::int64_t now);
+  // One batch of at most `most` events from the front of the queue: the number of events that
+  // left the queue, or nullopt when the batch must wait for a back-off.
+  std::optional<std::size_t> SendBatch(std::int64_t now, std::chrono::milliseconds timeout,
+                                       std::size_t most);
+  void FinalFlush();
+  // True once a quit's 2 s are over.
+  bool QuitExpired() const;
+  void Persist();
+  bool Log() const { return logging_.load(std::memory_order_relaxed); }
+
+  Options options_;
+  std::shared_ptr<ServiceClock> clock_;
+  std::atomic<bool> logging_{true};
+  bool trackSessions_ = false;
+  bool initialized_ = false;
+  std::int64_t sessionId_ = -1;
+  std::int64_t eventId_ = 0;
+  std::optional<std::int64_t> backgroundSince_;
+  bool reportedFullRing_ = false;
+
+  // The ring: written by the main thread at tail_, read by the worker at head_.
+  std::vector<Record> ring_;
+  std::atomic<std::size_t> head_{0};
+  std::atomic<std::size_t> tail_{0};
+
+  std::atomic<bool> stop_{false};
+  // Steady-clock ticks by which a quit ends the worker's requests; 0 until a quit.
+  std::atomic<std::chrono::steady_clock::rep> quitDeadline_{0};
+  std::atomic<bool> wake_{false};
+  std::atomic<bool> persistRequested_{false};
+  std::atomic<bool> flushRequested_{false};
+  std::mutex postsMutex_;
+  std::vector<std::pair<std::string, std::string>> posts_;
+
+  AmplitudeStats stats_;
+  std::unique_ptr<Worker> state_;
+  std::thread worker_;
+};
+
+}  // namespace platform
