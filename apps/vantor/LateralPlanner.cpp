@@ -7,8 +7,60 @@
 namespace vantor::app {
 
 namespace {
+
 constexpr float kUnreached = std::numeric_limits<float>::max();
-}
+
+// One step of the plan's dynamic programme: the cheapest way into each cell.
+struct Moves {
+  const float* cost;  // of the cells at the step's start; an unreached one adds up to kUnreached
+  const float* stay;  // of ending the step in a cell
+  const std::uint16_t* blocked;  // prefix count of blocked cells
+  const int* pickLo;
+  const int* pickHi;
+  int pickups;
+  float reward;
+  float* best;
+  int* bestFrom;
+
+  // Offers every cell `to` in [lo, hi) the move from `to + offset`, over cells [a, b] that are
+  // checked for blocks from a + skipLow to b − skipHigh.
+  void Relax(int offset, int lo, int hi, int skipLow, int skipHigh, float move) const {
+    if (pickups == 0)
+      RelaxCells<false>(offset, lo, hi, skipLow, skipHigh, move);
+    else
+      RelaxCells<true>(offset, lo, hi, skipLow, skipHigh, move);
+  }
+
+  // Without pickups the loop has no branch, so the compiler can do several cells at once.
+  template <bool kPickups>
+  void RelaxCells(int offset, int lo, int hi, int skipLow, int skipHigh, float move) const {
+    const float* __restrict in = cost;
+    const float* __restrict ending = stay;
+    const std::uint16_t* __restrict prefix = blocked;
+    float* __restrict out = best;
+    int* __restrict outFrom = bestFrom;
+    // Both ends of the move as offsets from `to`.
+    const int low = std::min(offset, 0) + skipLow, high = std::max(offset, 0) - skipHigh + 1;
+    for (int to = lo; to < hi; ++to) {
+      const int from = to + offset;
+      float total = in[from] + ending[to] + move;
+      // Adding 0 leaves a cost as it is, so the sum needs no branch.
+      total += prefix[to + high] != prefix[to + low] ? LateralPlanner::kBlockedCost : 0.0f;
+      if constexpr (kPickups) {
+        const int a = std::min(from, to), b = std::max(from, to);
+        for (int i = 0; i < pickups; ++i)
+          if (b >= pickLo[i] && a <= pickHi[i]) total -= reward;
+      }
+      const float known = out[to];
+      const int knownFrom = outFrom[to];
+      const int better = total < known ? -1 : 0;
+      out[to] = better != 0 ? total : known;
+      outFrom[to] = (better & from) | (~better & knownFrom);
+    }
+  }
+};
+
+}  // namespace
 
 LateralPlanner::LateralPlanner() : LateralPlanner(Settings{}) {}
 
@@ -27,6 +79,8 @@ LateralPlanner::LateralPlanner(Settings settings) : settings_(settings) {
   pickupS1_.assign(steps * kMaxPickupsPerStep, 0.0f);
   cost_.assign(cells, 0.0f);
   next_.assign(cells, 0.0f);
+  stay_.assign(cells, 0.0f);
+  bestFrom_.assign(cells, 0);
   parent_.assign(steps * cells, 0);
   path_.assign(steps, 0.0f);
 }
@@ -58,16 +112,14 @@ void LateralPlanner::MarkStep(const Request& r, int k, float d0, float d1) {
       for (int j = lo; j <= hi; ++j)
         prefix[j + 1] = 1;
     }
-  std::uint8_t* close = &close_[ks * static_cast<std::size_t>(cells_)];
-  const int reachOut = static_cast<int>(std::lround(settings_.clearance / settings_.cell));
-  for (int j = 0; j < cells_; ++j) {
-    bool near = false;
-    for (int n = std::max(0, j - reachOut); n <= std::min(cells_ - 1, j + reachOut) && !near; ++n)
-      near = prefix[n + 1] != 0;
-    close[j] = near ? 1 : 0;
-  }
   for (int j = 0; j < cells_; ++j)
     prefix[j + 1] = static_cast<std::uint16_t>(prefix[j + 1] + prefix[j]);
+  // Close: a blocked cell within the clearance on either side, counted from the prefix sums.
+  std::uint8_t* close = &close_[ks * static_cast<std::size_t>(cells_)];
+  const int reachOut = static_cast<int>(std::lround(settings_.clearance / settings_.cell));
+  for (int j = 0; j < cells_; ++j)
+    close[j] =
+        prefix[std::min(cells_ - 1, j + reachOut) + 1] != prefix[std::max(0, j - reachOut)] ? 1 : 0;
 
   int lo = 0, hi = cells_ - 1;
   if (r.lanes != nullptr)
@@ -141,36 +193,38 @@ float LateralPlanner::Plan(const Request& r) {
       float& c = cost_[static_cast<std::size_t>(j)];
       if (c != kUnreached && (j < lo || j > hi)) c += kLaneCost;
     }
+    float* best = next_.data();
+    int* bestFrom = bestFrom_.data();
+    float* stay = stay_.data();
     for (int to = 0; to < cells_; ++to) {
-      const float stay = settings_.centreCost * std::abs(CellShift(to)) +
-                         (close[to] != 0 ? settings_.clearanceCost : 0.0f) +
-                         ((to < lo || to > hi) ? kLaneCost : 0.0f);
-      float best = kUnreached;
-      int bestFrom = to;
-      const auto relax = [&](int from, int m) {
-        const float c = cost_[static_cast<std::size_t>(from)];
-        if (c == kUnreached) return;
-        int a = std::min(from, to), b = std::max(from, to);
-        float total = c + stay + moveCost * static_cast<float>(m);
-        // The rider is where it starts; only where it goes from there can be helped.
-        const int ba = k == 1 && from < to ? a + 1 : a, bb = k == 1 && from > to ? b - 1 : b;
-        if (ba <= bb && prefix[bb + 1] != prefix[ba]) total += kBlockedCost;
-        for (int i = 0; i < pickups; ++i)
-          if (b >= pickLo[i] && a <= pickHi[i]) total -= settings_.pickupReward;
-        if (total < best) {
-          best = total;
-          bestFrom = from;
-        }
-      };
-      // Nearest moves first, so ties keep the finger still.
-      relax(to, 0);
-      for (int m = 1; m <= reach; ++m) {
-        if (to - m >= 0) relax(to - m, m);
-        if (to + m < cells_) relax(to + m, m);
-      }
-      next_[static_cast<std::size_t>(to)] = best;
-      parent_[ks * cells + static_cast<std::size_t>(to)] = static_cast<std::int8_t>(bestFrom - to);
+      stay[to] = settings_.centreCost * std::abs(CellShift(to)) +
+                 (close[to] != 0 ? settings_.clearanceCost : 0.0f) +
+                 ((to < lo || to > hi) ? kLaneCost : 0.0f);
+      best[to] = kUnreached;
+      bestFrom[to] = to;
     }
+    const Moves moves{.cost = cost_.data(),
+                      .stay = stay,
+                      .blocked = prefix,
+                      .pickLo = pickLo,
+                      .pickHi = pickHi,
+                      .pickups = pickups,
+                      .reward = settings_.pickupReward,
+                      .best = best,
+                      .bestFrom = bestFrom};
+    // Candidates go in one move length at a time for every cell, nearest first and the left one
+    // before the right, so each cell sees them in the order it would one by one: ties keep the
+    // finger still. The rider is where it starts; only where it goes from there can be helped.
+    const int first = k == 1 ? 1 : 0;
+    moves.Relax(0, 0, cells_, 0, 0, moveCost * 0.0f);
+    for (int m = 1; m <= reach; ++m) {
+      const float move = moveCost * static_cast<float>(m);
+      moves.Relax(-m, m, cells_, first, 0, move);
+      moves.Relax(m, 0, cells_ - m, 0, first, move);
+    }
+    for (int to = 0; to < cells_; ++to)
+      parent_[ks * cells + static_cast<std::size_t>(to)] =
+          static_cast<std::int8_t>(bestFrom[to] - to);
     std::swap(cost_, next_);
   }
 

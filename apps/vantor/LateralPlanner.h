@@ -94,6 +94,8 @@ class LateralPlanner {
   static constexpr int kMaxPickupsPerStep = 4;
   std::vector<float> pickupS0_, pickupS1_;
   std::vector<float> cost_, next_;
+  std::vector<float> stay_;    // per cell: the cost of a step ending there, before the move
+  std::vector<int> bestFrom_;  // per cell: where its cheapest move so far comes from
   std::vector<std::int8_t> parent_;
   std::vector<float> path_;
   int steps_ = 0;

@@ -45,6 +45,9 @@ constexpr float kLaneOverrun = 1.0f;
 // Metres around the last known distance searched for where something is now.
 constexpr float kRiderWindow = 3.0f;
 constexpr float kObstacleWindow = 6.0f;
+// Room the lists start with: several times what the largest shipped level holds.
+constexpr std::size_t kRoomForThings = 256;
+constexpr std::size_t kRoomForColliders = 2048;
 
 // How far the collider reaches from `from` along the unit direction `dir` (negative when it
 // lies wholly behind).
@@ -63,7 +66,21 @@ bool Live(const platform::Collider& c) {
 }  // namespace
 
 LevelReader::LevelReader() : LevelReader(Config{}) {}
-LevelReader::LevelReader(Config config) : config_(config) {}
+LevelReader::LevelReader(Config config) : config_(config) {
+  colliders_.reserve(kRoomForColliders);
+  obstacles_.reserve(kRoomForThings);
+  rockets_.reserve(kRoomForThings);
+  gates_.reserve(kRoomForThings);
+  foundRockets_.reserve(kRoomForThings);
+  foundChangers_.reserve(kRoomForThings);
+  foundDamageables_.reserve(kRoomForThings);
+  sightings_.reserve(kRoomForThings);
+  seen_.reserve(kRoomForColliders);
+  blocked_.reserve(kRoomForColliders);
+  lanes_.reserve(kRoomForThings);
+  pickups_.reserve(kRoomForThings);
+  zones_.reserve(kRoomForThings);
+}
 LevelReader::~LevelReader() = default;
 
 void LevelReader::Clear() {
@@ -73,6 +90,9 @@ void LevelReader::Clear() {
   obstacles_.clear();
   rockets_.clear();
   gates_.clear();
+  foundRockets_.clear();
+  foundChangers_.clear();
+  foundDamageables_.clear();
   problem_.clear();
 }
 
@@ -154,7 +174,8 @@ bool LevelReader::Read(platform::Engine& engine) {
   distance_ = track_.Project(riderPosition_, 0.0f, -1.0f);
   shift_ = track_.Lateral(riderPosition_, distance_);
 
-  std::vector<Rocket*> rockets;
+  std::vector<Rocket*>& rockets = foundRockets_;
+  rockets.clear();
   engine.FindObjectsOfType(rockets);
   for (Rocket* r : rockets) {
     if (r->GetState() != Rocket::State::Uncollected) continue;
@@ -176,9 +197,11 @@ bool LevelReader::Read(platform::Engine& engine) {
     colliders_.clear();
   }
 
-  std::vector<PhaseChanger*> changers;
+  std::vector<PhaseChanger*>& changers = foundChangers_;
+  changers.clear();
   engine.FindObjectsOfType(changers);
-  std::vector<DamageableBase*> damageables;
+  std::vector<DamageableBase*>& damageables = foundDamageables_;
+  damageables.clear();
   engine.FindObjectsOfType(damageables);
   for (PhaseChanger* g : changers) {
     Gate gate{platform::Ref<PhaseChanger>(*g), colliders_.size(), 0, 0.0f};

@@ -52,7 +52,8 @@ struct RiderTraits {
 // Reads a running level from the scene as a player reads the screen: the road, where the rider
 // is, the rockets lying about and flying, the obstacles with their size and what is left of
 // them, and the gates of the attack zones. It only reads; it calls no gameplay operation.
-// Reading a level allocates; looking and describing afterwards do not.
+// Its lists are kept from level to level and start with room for a large level, so reading a
+// level allocates only when it holds more than any read before; looking and describing never do.
 class LevelReader {
  public:
   struct Config {
@@ -154,6 +155,10 @@ class LevelReader {
   std::vector<Obstacle> obstacles_;
   std::vector<RocketSeen> rockets_;
   std::vector<Gate> gates_;
+  // What the scene search of Read finds.
+  std::vector<tarvo::Vantor::Gameplay::Rocket*> foundRockets_;
+  std::vector<tarvo::Vantor::Gameplay::PhaseChanger*> foundChangers_;
+  std::vector<tarvo::Vantor::Gameplay::DamageableBase*> foundDamageables_;
 
   // Scratch of Describe, sized by Read.
   std::vector<Sighting> sightings_;

@@ -3,15 +3,19 @@
 //   second, the autopilot's share of the wall time, and heap allocations per frame, over all
 //   frames of the ride and over the frames in which rockets were launched, hit or obstacles
 //   exploded;
+//   with VANTOR_ALLOCATION_BACKTRACES set, every allocation of a measured frame prints a
+//   backtrace to stderr;
 // - 200 levels in a row: resident memory after 10 and after 200 levels, and their ratio.
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <execinfo.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -44,6 +48,22 @@ class TimedAutopilot final : public platform::input::InputSource {
   vantor::app::Autopilot pilot;
   double seconds = 0.0;
 };
+
+void PrintBacktrace(std::size_t size) {
+  void* frames[24];
+  const int depth = backtrace(frames, 24);
+  char line[64];
+  const int length = std::snprintf(line, sizeof line, "allocation of %zu bytes:\n", size);
+  if (write(STDERR_FILENO, line, static_cast<std::size_t>(length)) < 0) return;
+  backtrace_symbols_fd(frames + 1, depth - 1, STDERR_FILENO);
+}
+
+vantor::testing::AllocationHook BacktraceHook() {
+  if (std::getenv("VANTOR_ALLOCATION_BACKTRACES") == nullptr) return nullptr;
+  void* warm[2];
+  backtrace(warm, 2);  // loads the unwinder before the first measured frame
+  return &PrintBacktrace;
+}
 
 long ResidentKilobytes() {
   std::ifstream statm("/proc/self/statm");
@@ -80,11 +100,14 @@ Ride PlayFullLevel() {
   Ride ride;
   const double gameStart = world.engine.time().time;
   const double autopilotStart = timed.seconds;
+  const vantor::testing::AllocationHook hook = BacktraceHook();
   while (!ended && world.engine.time().time < gameStart + 600.0) {
     const int eventsBefore = events;
     const std::size_t before = AllocationCount();
     const auto wallStart = Clock::now();
+    vantor::testing::SetAllocationHook(hook);
     world.Frame();
+    vantor::testing::SetAllocationHook(nullptr);
     ride.wallSeconds += std::chrono::duration<double>(Clock::now() - wallStart).count();
     const std::size_t made = AllocationCount() - before;
     ++ride.frames;

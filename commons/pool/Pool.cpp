@@ -89,6 +89,10 @@ void Pool::Enqueue(IPoolable& poolable, Entry entry) {
   queue.push(std::move(entry));
 }
 
+void Pool::Reserve(const std::string& key, std::size_t count) {
+  QueueFor(key).reserve(count);
+}
+
 void Pool::InvalidatePool(const std::string& key) {
   pool.erase(key);
 }

@@ -63,6 +63,10 @@ class Pool final : public platform::Component {
   template <class T>
   void AddToPool(const std::shared_ptr<T>& object);
 
+  // Room in the queue of `key` for `count` objects, so that returning that many to it allocates
+  // nothing. Makes the queue if it has none.
+  void Reserve(const std::string& key, std::size_t count);
+
   // Forgets the queue of `key`; its objects stay where they are, inactive.
   void InvalidatePool(const std::string& key);
 

@@ -14,8 +14,13 @@ class PoolQueue {
   bool empty() const { return count_ == 0; }
   std::size_t size() const { return count_; }
 
+  // Room for `count` elements, so that pushing up to that many allocates nothing.
+  void reserve(std::size_t count) {
+    if (count > slots_.size()) Resize(count);
+  }
+
   void push(T value) {
-    if (count_ == slots_.size()) Grow();
+    if (count_ == slots_.size()) Resize(slots_.empty() ? 4 : slots_.size() * 2);
     slots_[(head_ + count_) % slots_.size()] = std::move(value);
     ++count_;
   }
@@ -30,8 +35,8 @@ class PoolQueue {
   }
 
  private:
-  void Grow() {
-    std::vector<T> grown(slots_.empty() ? 4 : slots_.size() * 2);
+  void Resize(std::size_t size) {
+    std::vector<T> grown(size);
     for (std::size_t i = 0; i < count_; ++i)
       grown[i] = std::move(slots_[(head_ + i) % slots_.size()]);
     slots_ = std::move(grown);

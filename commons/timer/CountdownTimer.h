@@ -63,8 +63,12 @@ class CountdownTimer {
   bool obsolete;
 
  private:
+  friend class TimerUtility;
+
   static inline std::uint64_t obsoleteMarks = 0;
   bool isPersistent = false;
+  // Made by the service for one registration and handed to no one, so the service may reuse it.
+  bool serviceOwned = false;
 };
 
 }  // namespace tarvo::Commons::Utility

@@ -34,6 +34,17 @@ void TimerUtility::Awake() {
   realTime = platform::Time::RealtimeSinceStartup();
   sessionDuration = 0.0f;
   betweenSaveDuration = 0.0f;
+  for (TimerList* list :
+       {&scaledTimers, &realTimers, &persistentTimers, &callbacks, &droppedDuringTick})
+    list->reserve(kReservedTimers);
+  spareTimers.reserve(kSpareTimers);
+  while (spareTimers.size() < kTimersMadeAhead) {
+    auto timer = std::make_shared<CountdownTimer>(std::string(), 0.0f, CountdownScope::Game, true,
+                                                  TimerCallback{});
+    timer->serviceOwned = true;
+    timer->id.reserve(TVUtility::kIdCapacity);
+    spareTimers.push_back(std::move(timer));
+  }
 }
 
 void TimerUtility::Update() {
@@ -91,7 +102,41 @@ void TimerUtility::Tick(TimerList& list, float dt) {
     OnTimerCompleted.Raise(timer->Id());
     if (timer->Callback()) timer->Callback()(timer->Id());
   }
+  for (auto& timer : callbacks)
+    Recycle(timer);
   callbacks.clear();
+}
+
+std::shared_ptr<CountdownTimer> TimerUtility::MakeTimer(float duration, CountdownScope scope,
+                                                        TimerCallback callback,
+                                                        ProgressCallback percentCallback) {
+  std::shared_ptr<CountdownTimer> timer;
+  if (spareTimers.empty()) {
+    timer =
+        std::make_shared<CountdownTimer>(std::string(), duration, scope, false, TimerCallback{});
+    timer->serviceOwned = true;
+    timer->id.reserve(TVUtility::kIdCapacity);
+  } else {
+    timer = std::move(spareTimers.back());
+    spareTimers.pop_back();
+  }
+  TVUtility::GenerateId(timer->id);
+  timer->callback = std::move(callback);
+  timer->percentCallback = std::move(percentCallback);
+  timer->duration = duration;
+  timer->remaining = duration;
+  timer->scope = scope;
+  timer->obsolete = false;
+  return timer;
+}
+
+void TimerUtility::Recycle(std::shared_ptr<CountdownTimer>& timer) {
+  // Only the completion list still holds it; nobody else ever had it.
+  if (!timer->serviceOwned || timer.use_count() != 1 || spareTimers.size() >= kSpareTimers) return;
+  // What the callbacks captured goes now, not at the timer's next use.
+  timer->callback = nullptr;
+  timer->percentCallback = nullptr;
+  spareTimers.push_back(std::move(timer));
 }
 
 bool TimerUtility::Report(TimerList& list, CountdownTimer& timer, bool progressFrame) {
@@ -121,12 +166,12 @@ bool TimerUtility::Report(TimerList& list, CountdownTimer& timer, bool progressF
   return true;
 }
 
-std::string TimerUtility::RegisterTimer(float duration, CountdownScope scope,
-                                        TimerCallback callback, ProgressCallback percentCallback) {
-  auto timer = std::make_shared<CountdownTimer>(TVUtility::GenerateId(), duration, scope, false,
-                                                std::move(callback), std::move(percentCallback));
-  scaledTimers.push_back(timer);
-  return timer->Id();
+const std::string& TimerUtility::RegisterTimer(float duration, CountdownScope scope,
+                                               TimerCallback callback,
+                                               ProgressCallback percentCallback) {
+  scaledTimers.push_back(
+      MakeTimer(duration, scope, std::move(callback), std::move(percentCallback)));
+  return scaledTimers.back()->Id();
 }
 
 std::string TimerUtility::RegisterTimer(const std::shared_ptr<CountdownTimer>& timer) {
@@ -135,13 +180,11 @@ std::string TimerUtility::RegisterTimer(const std::shared_ptr<CountdownTimer>& t
   return timer->Id();
 }
 
-std::string TimerUtility::RegisterScaleIndependentTimer(float duration, CountdownScope scope,
-                                                        TimerCallback callback,
-                                                        ProgressCallback percentCallback) {
-  auto timer = std::make_shared<CountdownTimer>(TVUtility::GenerateId(), duration, scope, false,
-                                                std::move(callback), std::move(percentCallback));
-  realTimers.push_back(timer);
-  return timer->Id();
+const std::string& TimerUtility::RegisterScaleIndependentTimer(float duration, CountdownScope scope,
+                                                               TimerCallback callback,
+                                                               ProgressCallback percentCallback) {
+  realTimers.push_back(MakeTimer(duration, scope, std::move(callback), std::move(percentCallback)));
+  return realTimers.back()->Id();
 }
 
 std::string TimerUtility::RegisterPersistentTimer(const std::shared_ptr<PersistentTimer>& timer,

@@ -37,17 +37,18 @@ class TimerUtility : public platform::Component {
 
   static void Reflect(platform::content::TypeBuilder<TimerUtility>& b);
 
-  // A new timer on scaled time; returns its fresh id. `duration` in seconds.
-  std::string RegisterTimer(float duration, CountdownScope scope, TimerCallback callback,
-                            ProgressCallback percentCallback = {});
+  // A new timer on scaled time; returns its fresh id, valid until the timer leaves its list (copy
+  // it to keep it). `duration` in seconds.
+  const std::string& RegisterTimer(float duration, CountdownScope scope, TimerCallback callback,
+                                   ProgressCallback percentCallback = {});
   // Appends `timer` as it is to the scaled list (no re-arming, no check for an earlier
   // registration); returns its id. Throws std::invalid_argument for a null timer.
   std::string RegisterTimer(const std::shared_ptr<CountdownTimer>& timer);
   // A new timer on real time (seconds, not scaled, not paused with the game); returns its
-  // fresh id.
-  std::string RegisterScaleIndependentTimer(float duration, CountdownScope scope,
-                                            TimerCallback callback,
-                                            ProgressCallback percentCallback = {});
+  // fresh id, valid until the timer leaves its list (copy it to keep it).
+  const std::string& RegisterScaleIndependentTimer(float duration, CountdownScope scope,
+                                                   TimerCallback callback,
+                                                   ProgressCallback percentCallback = {});
   // Makes the timer live and sets its conditions (see PersistentTimer::SetConditions); returns
   // its id, or empty text for a null timer.
   std::string RegisterPersistentTimer(const std::shared_ptr<PersistentTimer>& timer,
@@ -86,6 +87,12 @@ class TimerUtility : public platform::Component {
   // timer off the list.
   bool Report(TimerList& list, CountdownTimer& timer, bool progressFrame);
   void DropLevelTimers(TimerList& list);
+  // A timer of the service's own for one registration: a spare one when there is one.
+  std::shared_ptr<CountdownTimer> MakeTimer(float duration, CountdownScope scope,
+                                            TimerCallback callback,
+                                            ProgressCallback percentCallback);
+  // Keeps a completed timer of the service's own for a later registration.
+  void Recycle(std::shared_ptr<CountdownTimer>& timer);
   void SavePersistentTimers();
 
   static inline platform::Ref<TimerUtility> instance;
@@ -106,6 +113,13 @@ class TimerUtility : public platform::Component {
   TimerList* tickingList = nullptr;
   std::size_t tickingIndex = 0;
   TimerList droppedDuringTick;
+  // Timers of the service's own that completed, with room kept in their ids, so registering a
+  // timer during play allocates nothing while spares last.
+  TimerList spareTimers;
+  static constexpr std::size_t kSpareTimers = 16;
+  static constexpr std::size_t kTimersMadeAhead = 4;
+  // Room in each list before any timer is registered.
+  static constexpr std::size_t kReservedTimers = 32;
   float runDuration = 0.0f;
   float sessionDuration = 0.0f;
   float betweenSaveDuration = 0.0f;

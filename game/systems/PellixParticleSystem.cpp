@@ -1,5 +1,6 @@
 #include "game/systems/PellixParticleSystem.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "commons/init/Errors.h"
@@ -70,6 +71,8 @@ void PellixParticleSystem::OnMainSceneLoaded() {
 void PellixParticleSystem::SetupPools() {
   Commons::Pool::Pool& pool = RequirePool();
   for (const ParticleSettings& entry : settings->Particles()) {
+    // The effects come back to the queue one by one during play.
+    pool.Reserve(entry.ParticleKey(), static_cast<std::size_t>(std::max(entry.PoolCount(), 0)));
     for (std::int32_t i = 0; i < entry.PoolCount(); ++i) {
       auto& particle = pool.GetMonoItem<PoolableParticle>(entry.ParticleKey());
       particle.Initialize(entry.PoolDelay());

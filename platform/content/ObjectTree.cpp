@@ -304,6 +304,8 @@ std::vector<GameObject*> BuildTree(Engine& engine, const PreparedTree& tree, Sce
         apply(object, resolver);
     }
   }
+  for (const auto& [prepared, component] : pending)
+    if (prepared->type->onLoaded) prepared->type->onLoaded(*component);
   return roots;
 }
 

@@ -64,8 +64,8 @@ PreparedTree ParseSceneJson(const nlohmann::json& document, const std::string& f
 PreparedTree ParseTemplateJson(const nlohmann::json& document, const std::string& file,
                                Resources& resources);
 
-// Builds the roots of a tree into a scene (or under a parent), inside one lifecycle batch, and
-// returns the new root objects.
+// Builds the roots of a tree into a scene (or under a parent), inside one lifecycle batch, runs
+// the OnLoaded hooks of its components, and returns the new root objects.
 std::vector<GameObject*> BuildTree(Engine& engine, const PreparedTree& tree, Scene* scene,
                                    Transform* parent);
 

@@ -210,6 +210,7 @@ std::unique_ptr<PreparedScene> Resources::Prepare(const std::string& sceneName) 
 
 void Resources::Instantiate(PreparedScene& prepared, Scene& scene) {
   BuildTree(engine_, static_cast<ScenePrepared&>(prepared).tree, &scene, nullptr);
+  scene.ReserveRoots(scene.rootCount() + kPlayRootRoom);
 }
 
 }  // namespace platform::content

@@ -76,6 +76,9 @@ class Resources final : public EngineModule, public SceneSource {
   static void CheckResourcePath(const std::string& resourcePath, const std::string& what);
 
  private:
+  // Roots a loaded scene has room for beyond its own: objects unparented during play.
+  static constexpr std::size_t kPlayRootRoom = 256;
+
   struct Loader {
     std::string folder;
     ResourceLoader load;

@@ -272,6 +272,16 @@ class TypeBuilder {
     if (base == nullptr) throw std::logic_error(info_.fullName + ": base class not registered");
     info_.base = base;
     info_.fields.insert(info_.fields.begin(), base->fields.begin(), base->fields.end());
+    if (!info_.onLoaded) info_.onLoaded = base->onLoaded;
+    return *this;
+  }
+
+  // Has content call `method` on each component of this type it builds, once the fields of the
+  // whole tree are set and before Awake, also on inactive objects: work that must not wait for
+  // the first activation, which may come in the middle of a level.
+  TypeBuilder& OnLoaded(void (T::*method)()) {
+    static_assert(std::is_base_of_v<Component, T>);
+    info_.onLoaded = [method](Component& c) { (static_cast<T&>(c).*method)(); };
     return *this;
   }
 

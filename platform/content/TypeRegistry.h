@@ -47,6 +47,9 @@ struct TypeInfo {
   const TypeInfo* base = nullptr;
   std::vector<FieldInfo> fields;  // base class fields first
   std::function<std::unique_ptr<Component>()> createComponent;
+  // Runs on each component of this type that content builds, once every field of its tree is
+  // set and before any lifecycle call, whether or not its object is active (TypeBuilder::OnLoaded).
+  std::function<void(Component&)> onLoaded;
   std::function<std::shared_ptr<SettingsAsset>()> createSettings;
   std::function<std::unique_ptr<Reflected>()> createPlain;
   std::vector<std::pair<std::string, long long>> enumMembers;

@@ -14,8 +14,10 @@ namespace platform {
 LifecycleScheduler::LifecycleScheduler(ObjectRegistry& registry) : registry_(registry) {
   // Room for a busy frame from the start, so the first explosions of a level do not grow them.
   constexpr std::size_t kRoom = 64;
-  startQueue_.reserve(kRoom);
-  startBatch_.reserve(kRoom);
+  // An obstacle that shatters switches on a few hundred components at once, all waiting to start.
+  constexpr std::size_t kStartRoom = 1024;
+  startQueue_.reserve(kStartRoom);
+  startBatch_.reserve(kStartRoom);
   destroyQueue_.reserve(kRoom);
   teardown_.objects.reserve(kRoom);
   teardown_.components.reserve(kRoom);

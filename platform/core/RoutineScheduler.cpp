@@ -7,6 +7,11 @@
 
 namespace platform {
 
+RoutineScheduler::RoutineScheduler(const Time::State& time) : time_(time) {
+  routines_.reserve(kReserved);
+  due_.reserve(kReserved);
+}
+
 void RoutineScheduler::AfterFrames(Component* owner, int frames, std::function<void()> action) {
   routines_.push_back(Routine{Ref<Component>(owner), owner != nullptr,
                               time_.frameCount + std::max(frames, 0), 0.0, false, false,

@@ -18,7 +18,7 @@ class Component;
 // is dropped when the engine ends.
 class RoutineScheduler {
  public:
-  explicit RoutineScheduler(const Time::State& time) : time_(time) {}
+  explicit RoutineScheduler(const Time::State& time);
   RoutineScheduler(const RoutineScheduler&) = delete;
   RoutineScheduler& operator=(const RoutineScheduler&) = delete;
 
@@ -40,6 +40,10 @@ class RoutineScheduler {
     bool realTime;
     std::function<void()> action;
   };
+
+  // Both lists start with room for kReserved routines, so scheduling and running up to that many
+  // in a frame allocates nothing beyond the actions' own captures.
+  static constexpr std::size_t kReserved = 64;
 
   const Time::State& time_;
   std::vector<Routine> routines_;

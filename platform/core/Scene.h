@@ -17,6 +17,9 @@ class Scene {
   bool isLoaded() const { return loaded_; }
 
   std::size_t rootCount() const { return roots_.size(); }
+  // Room for `count` root objects, so objects unparented during play (a launched rocket) add a
+  // root without allocating.
+  void ReserveRoots(std::size_t count) { roots_.reserve(count); }
   void GetRootGameObjects(std::vector<GameObject*>& out) const;
   std::vector<GameObject*> GetRootGameObjects() const {
     std::vector<GameObject*> out;

@@ -11,6 +11,11 @@ using detail::ToBt;
 PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o) {
   world.getPairCache()->setOverlapFilterCallback(&filter);
   world.setForceUpdateAllAabbs(false);
+  // Bounding boxes in the pair tree reach ahead of a moving body by half its size, so the rider,
+  // its stack and spinning rockets re-enter the tree every few steps rather than every step.
+  // Which colliders touch is decided as before; pairs are only made a step or so earlier, which
+  // can reorder the solver's contacts, so loose pieces may come to rest slightly elsewhere.
+  broadphase.m_prediction = 0.5f;
   world.setGravity(ToBt(gravity));
   overlapObject.setCollisionShape(&overlapShape);
   // Loose pieces come to rest on the track's triangle meshes, where each awake one costs a

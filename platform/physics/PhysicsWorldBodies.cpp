@@ -169,6 +169,7 @@ void PhysicsWorld::Impl::GrowBodyPool() {
   // Lowest slot on top, so slots are handed out in the order a growing list would give.
   for (std::size_t i = first + count; i-- > first;)
     freeBodies.push_back(static_cast<std::uint32_t>(i));
+  bodySlots.Grow(bodies.size());
 }
 
 void PhysicsWorld::Impl::RegisterBody(Rigidbody& rb) {
@@ -183,6 +184,7 @@ void PhysicsWorld::Impl::RegisterBody(Rigidbody& rb) {
   rb.entry_ = &b;
   rb.world_ = &owner;
   ++liveBodies;
+  bodySlots.Insert(slot);
   RebuildBody(b);
   CollectCollidersBelow(rb.transform());
   for (Collider* c : found) {
@@ -233,6 +235,7 @@ void PhysicsWorld::Impl::UnregisterBody(Rigidbody& rb) {
   b->body.reset();
   b->compound.reset();
   freeBodies.push_back(b->slot);
+  bodySlots.Erase(b->slot);
   --liveBodies;
 }
 

@@ -124,6 +124,7 @@ void PhysicsWorld::Impl::GrowColliderPool() {
   // Lowest slot on top, so slots are handed out in the order a growing list would give.
   for (std::size_t i = first + count; i-- > first;)
     freeColliders.push_back(static_cast<std::uint32_t>(i));
+  colliderSlots.Grow(colliders.size());
 }
 
 void PhysicsWorld::Impl::RegisterCollider(Collider& c) {
@@ -137,6 +138,7 @@ void PhysicsWorld::Impl::RegisterCollider(Collider& c) {
   c.entry_ = &e;
   c.world_ = &owner;
   ++liveColliders;
+  colliderSlots.Insert(slot);
   Transform& t = c.transform();
   e.layer = c.gameObject().layer();
   e.trigger = c.isTrigger();
@@ -171,6 +173,7 @@ void PhysicsWorld::Impl::UnregisterCollider(Collider& c) {
   e->meshArray.reset();
   e->mesh.reset();
   freeColliders.push_back(e->slot);
+  colliderSlots.Erase(e->slot);
   --liveColliders;
 }
 

@@ -4,6 +4,7 @@
 // entries standing for colliders and bodies, their Bullet objects, and the world's state.
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -139,6 +140,25 @@ inline bool HasOwnObject(const ColliderEntry& e) {
   return e.owner == nullptr || e.trigger || (e.shape && e.shape->isConcave());
 }
 
+// Slots in use, a bit each: the step visits live entries in slot order without reading free ones.
+class SlotSet {
+ public:
+  void Grow(std::size_t slots) { words_.resize((slots + 63) / 64, 0); }
+  void Insert(std::uint32_t slot) { words_[slot / 64] |= std::uint64_t{1} << (slot % 64); }
+  void Erase(std::uint32_t slot) { words_[slot / 64] &= ~(std::uint64_t{1} << (slot % 64)); }
+  // Calls visit(slot) for each slot in use, lowest first. A slot freed during the walk may still
+  // be visited once; one taken during it may be missed.
+  template <class Visit>
+  void ForEach(Visit&& visit) const {
+    for (std::size_t w = 0; w < words_.size(); ++w)
+      for (std::uint64_t word = words_[w]; word != 0; word &= word - 1)
+        visit(static_cast<std::size_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(word))));
+  }
+
+ private:
+  std::vector<std::uint64_t> words_;
+};
+
 inline bool SameTransform(const btTransform& a, const btTransform& b) {
   return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f &&
          std::abs(std::abs(a.getRotation().dot(b.getRotation())) - 1.0f) < 1e-7f;
@@ -206,6 +226,8 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<BodyEntry[]>> bodyBatches;
   std::size_t liveColliders = 0;
   std::size_t liveBodies = 0;
+  detail::SlotSet colliderSlots;
+  detail::SlotSet bodySlots;
   // Bodies whose component settings changed since they were built; may hold stale entries.
   std::vector<BodyEntry*> changedBodies;
 

@@ -21,18 +21,18 @@ void PhysicsWorld::Impl::Step(float dt) {
 void PhysicsWorld::Impl::SyncBeforeStep() {
   ApplyChangedBodySettings();
   // Bodies and colliders on their way out (destroyed this frame) leave now.
-  for (std::size_t i = 0; i < bodies.size(); ++i) {
+  bodySlots.ForEach([&](std::size_t i) {
     BodyEntry& b = *bodies[i];
     // Activation and enabling are reported through OnDisable; only a pending destroy is not.
     if (b.rb != nullptr && b.rb->IsDestroying()) UnregisterBody(*b.rb);
-  }
-  for (std::size_t i = 0; i < colliders.size(); ++i) {
+  });
+  colliderSlots.ForEach([&](std::size_t i) {
     ColliderEntry& e = *colliders[i];
-    if (e.collider == nullptr) continue;
+    if (e.collider == nullptr) return;
     Collider& c = *e.collider;
     if (c.IsDestroying()) {
       UnregisterCollider(c);
-      continue;
+      return;
     }
     if (c.gameObject().layer() != e.layer) {
       e.layer = c.gameObject().layer();
@@ -43,7 +43,7 @@ void PhysicsWorld::Impl::SyncBeforeStep() {
     }
     Transform& t = c.transform();
     const std::uint64_t version = t.poseVersion();
-    if (version == e.poseVersion) continue;
+    if (version == e.poseVersion) return;
     e.poseVersion = version;
     e.moved = true;
     const glm::vec3 scale = t.lossyScale();
@@ -55,14 +55,14 @@ void PhysicsWorld::Impl::SyncBeforeStep() {
     // moving (a body added on the child itself claims the collider when it registers).
     if (e.owner != nullptr &&
         (&e.owner->rb->gameObject() == &c.gameObject() || &e.owner->rb->transform() == t.parent()))
-      continue;
+      return;
     BodyEntry* to = FindOwner(c);
     if (to != e.owner) Reassign(e, to, true);
-  }
+  });
 
-  for (std::size_t i = 0; i < bodies.size(); ++i) {
+  bodySlots.ForEach([&](std::size_t i) {
     BodyEntry& b = *bodies[i];
-    if (b.rb == nullptr || !b.inWorld) continue;
+    if (b.rb == nullptr || !b.inWorld) return;
     Transform& t = b.rb->transform();
     const std::uint64_t version = t.poseVersion();
     if (version != b.poseVersion) {
@@ -104,11 +104,11 @@ void PhysicsWorld::Impl::SyncBeforeStep() {
       b.compound->recalculateLocalAabb();
       world.updateSingleAabb(b.body.get());
     }
-  }
+  });
 
-  for (std::size_t i = 0; i < colliders.size(); ++i) {
+  colliderSlots.ForEach([&](std::size_t i) {
     ColliderEntry& e = *colliders[i];
-    if (e.collider == nullptr || !e.inWorld) continue;
+    if (e.collider == nullptr || !e.inWorld) return;
     if (e.owner != nullptr) {
       // Triggers and triangle meshes of a body ride on it; their offset is refreshed when they
       // move.
@@ -123,13 +123,13 @@ void PhysicsWorld::Impl::SyncBeforeStep() {
       e.object->setWorldTransform(ColliderPose(*e.collider, e.scale));
       world.updateSingleAabb(e.object.get());
     }
-  }
+  });
 }
 
 void PhysicsWorld::Impl::WriteBack() {
-  for (std::size_t i = 0; i < bodies.size(); ++i) {
+  bodySlots.ForEach([&](std::size_t i) {
     BodyEntry& b = *bodies[i];
-    if (b.rb == nullptr || !b.inWorld || b.kinematic || !b.body->isActive()) continue;
+    if (b.rb == nullptr || !b.inWorld || b.kinematic || !b.body->isActive()) return;
     const btTransform& w = b.body->getWorldTransform();
     Transform& t = b.rb->transform();
     t.SetPositionAndRotation(ToGlm(w.getOrigin()), ToGlm(w.getRotation()));
@@ -138,7 +138,7 @@ void PhysicsWorld::Impl::WriteBack() {
     for (ColliderEntry* e : b.colliders)
       if (&e->collider->gameObject() == &b.rb->gameObject() && !e->trigger)
         e->poseVersion = b.poseVersion;
-  }
+  });
 }
 
 }  // namespace platform

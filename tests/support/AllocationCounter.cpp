@@ -10,13 +10,24 @@
 
 namespace {
 std::atomic<std::size_t> gAllocations{0};
+std::atomic<vantor::testing::AllocationHook> gHook{nullptr};
+thread_local bool tInHook = false;
+
+void Count(std::size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  const vantor::testing::AllocationHook hook = gHook.load(std::memory_order_relaxed);
+  if (hook == nullptr || tInHook) return;
+  tInHook = true;
+  hook(size);
+  tInHook = false;
+}
 
 void* Allocate(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  Count(size);
   return std::malloc(size == 0 ? 1 : size);
 }
 void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  Count(size);
   const auto a = static_cast<std::size_t>(alignment);
   return std::aligned_alloc(a, (std::max<std::size_t>(size, 1) + a - 1) / a * a);
 }
@@ -78,5 +89,8 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
 namespace vantor::testing {
 std::size_t AllocationCount() {
   return gAllocations.load(std::memory_order_relaxed);
+}
+void SetAllocationHook(AllocationHook hook) {
+  gHook.store(hook, std::memory_order_relaxed);
 }
 }  // namespace vantor::testing

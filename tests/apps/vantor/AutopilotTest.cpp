@@ -33,6 +33,9 @@ class Watched final : public platform::input::InputSource {
     if (riding && pilot->riding()) {
       ++ridingPolls;
       ridingAllocations += AllocationCount() - before;
+    } else if (!riding && pilot->riding()) {
+      ++starts;
+      startAllocations += AllocationCount() - before;
     }
     sent.insert(sent.end(), out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
   }
@@ -41,6 +44,8 @@ class Watched final : public platform::input::InputSource {
   std::unique_ptr<app::Autopilot> pilot;
   std::vector<InputEvent> sent;
   std::size_t ridingPolls = 0, ridingAllocations = 0;
+  // Polls that read a level and start riding it.
+  std::size_t starts = 0, startAllocations = 0;
 };
 
 TEST(AutopilotTest, CompletesEveryFixtureLevelLikeAPlayer) {
@@ -80,6 +85,8 @@ TEST(AutopilotTest, CompletesEveryFixtureLevelLikeAPlayer) {
   EXPECT_GT(watched.sent.size(), 100u);
   EXPECT_GT(watched.ridingPolls, 1000u);
   EXPECT_EQ(watched.ridingAllocations, 0u);
+  EXPECT_EQ(watched.starts, 2u);
+  EXPECT_EQ(watched.startAllocations, 0u) << "reading a level uses the lists kept for it";
 }
 
 TEST(AutopilotTest, ATouchWithoutSteeringLosesTheLevelWithAStoneInTheMiddle) {

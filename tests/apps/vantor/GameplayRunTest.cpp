@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -142,23 +143,25 @@ TEST_F(GameplayRun, AFingerThatNeverSteersLosesAndRetriesTheLevel) {
 }
 
 TEST_F(GameplayRun, TheSameCommandTwiceWritesTheSameTrace) {
-  auto strip = [](std::vector<Json> trace) {
-    for (auto& line : trace) {
-      // Instance ids and generated timer ids (random prefix, wall clock) aside.
-      if (line["event"] == "rocketLaunched") line.erase("target");
-      if (line["event"] == "timerCompleted" && line["id"] != "main_scene_loading_delay_timer")
-        line.erase("id");
-    }
-    return trace;
+  auto traceBytes = [this] {
+    std::ifstream in(dir / "trace.jsonl", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   };
   const std::string command = On(VANTOR_GAMEPLAY_CONTENT, "--autoplay --levels 2");
   const RunResult first = Vantor(command);
+  const std::string firstTrace = traceBytes();
   fs::remove_all(dir / "data");
   fs::create_directories(dir / "data");
   const RunResult second = Vantor(command);
   ASSERT_EQ(first.exitCode, 0) << first.output;
   ASSERT_GT(first.trace.size(), 200u);
-  EXPECT_EQ(strip(first.trace), strip(second.trace));
+  // Generated timer ids (a random prefix and a date) are in it, and they repeat as well.
+  int generatedIds = 0;
+  for (const auto& line : first.trace)
+    generatedIds +=
+        line["event"] == "timerCompleted" && line["id"] != "main_scene_loading_delay_timer" ? 1 : 0;
+  EXPECT_GE(generatedIds, 2);
+  EXPECT_EQ(firstTrace, traceBytes());
   EXPECT_EQ(first.out, second.out);
 }
 

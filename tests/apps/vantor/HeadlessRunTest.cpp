@@ -53,20 +53,14 @@ TEST_F(HeadlessRun, PlaysTheLevelCycleAndSavesTheRaisedIndex) {
 }
 
 TEST_F(HeadlessRun, TheSameRunRepeatsExactly) {
-  auto strip = [](std::vector<nlohmann::json> trace) {
-    // Generated timer ids carry a random prefix and the wall clock; everything else repeats.
-    for (auto& line : trace)
-      if (line["event"] == "timerCompleted" && line["id"] != "main_scene_loading_delay_timer")
-        line.erase("id");
-    return trace;
-  };
   const RunResult first = Vantor(Play("--seconds 12 --start-level --advance"));
   fs::remove_all(dir / "data");
   fs::create_directories(dir / "data");
   const RunResult second = Vantor(Play("--seconds 12 --start-level --advance"));
   ASSERT_EQ(first.exitCode, 0);
   ASSERT_GT(first.trace.size(), 20u);
-  EXPECT_EQ(strip(first.trace), strip(second.trace));
+  // Generated timer ids too: their dates follow the run's virtual clock.
+  EXPECT_EQ(first.trace, second.trace);
 }
 
 TEST_F(HeadlessRun, ResumesAtTheSavedLevel) {

@@ -16,6 +16,7 @@
 #include "platform/content/Resources.h"
 #include "platform/content/TypeBuilder.h"
 #include "platform/core/Engine.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace tarvo::Commons::Pool {
 namespace {
@@ -149,6 +150,25 @@ TEST_F(PoolTest, FirstGetMonoItemRegistersAnEmptyQueueAndReturnsAnInitializedAct
   EXPECT_NE(&second, &item) << "an empty queue makes a new object every time";
   EXPECT_EQ(second.initializeCalls, 1);
   EXPECT_EQ(pool.QueuedCount(kCounting), 0u);
+}
+
+// A particle system takes its effects out when a level loads and they come back one by one
+// during play: with room reserved, their return allocates nothing, and the queue keeps its order.
+TEST_F(PoolTest, ReservedRoomTakesObjectsBackWithoutAllocating) {
+  Pool& pool = AddPool();
+  EXPECT_FALSE(pool.HasQueue(kCounting));
+  pool.Reserve(kCounting, 9);
+  EXPECT_TRUE(pool.HasQueue(kCounting));
+  std::vector<CountingMono*> items;
+  for (int i = 0; i < 9; ++i)
+    items.push_back(&pool.GetMonoItem<CountingMono>(kCounting));
+  const std::size_t before = vantor::testing::AllocationCount();
+  for (CountingMono* item : items)
+    pool.AddToPool(*item);
+  EXPECT_EQ(vantor::testing::AllocationCount() - before, 0u);
+  ASSERT_EQ(pool.QueuedCount(kCounting), 9u);
+  for (CountingMono* item : items)
+    EXPECT_EQ(&pool.GetMonoItem<CountingMono>(kCounting), item) << "first in, first out";
 }
 
 TEST_F(PoolTest, GetItemOnAnEmptyQueueSkipsInitializeButPreparesPoolablesForUse) {

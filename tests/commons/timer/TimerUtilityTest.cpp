@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -9,7 +10,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "commons/utility/TVUtility.h"
 #include "tests/commons/timer/TimerTestWorld.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace tarvo::Commons::Utility {
 namespace {
@@ -289,6 +292,54 @@ TEST(TimerUtilityTest, CallbackMayRearmAndRegisterItsOwnTimer) {
   // Had the timer still been listed, the second round would count twice as fast.
   EXPECT_THAT(Frames(w.Of("done")), ElementsAre(30, 60, 90));
   timer.reset();
+}
+
+// A level's result delay is registered in the middle of play: the service reuses the timers it
+// made, so once a few have completed, registering and completing more allocates nothing, and
+// the ids stay fresh.
+TEST(TimerUtilityTest, RegisteringAgainReusesCompletedTimersWithoutAllocating) {
+  TimerTestWorld w;
+  w.events.reserve(64);
+  // Texts with room, so keeping the ids allocates nothing either.
+  std::vector<std::string> ids(8, std::string(TVUtility::kIdCapacity, ' '));
+  std::size_t kept = 0;
+  auto registerTwo = [&](const char* label) {
+    const std::string& real = w.timers.RegisterScaleIndependentTimer(
+        0.1f, CountdownScope::Level, [&w, label](const std::string&) {
+          w.events.push_back({"done", label, 0.0f, platform::Time::FrameCount()});
+        });
+    ids[kept++].assign(real);
+    const std::string& scaled =
+        w.timers.RegisterTimer(0.1f, CountdownScope::Game, [&w, label](const std::string&) {
+          w.events.push_back({"done", label, 0.0f, platform::Time::FrameCount()});
+        });
+    ids[kept++].assign(scaled);
+  };
+  registerTwo("first");
+  w.engine.RunFrames(10);
+  ASSERT_EQ(w.Of("done", "first").size(), 2u);
+  const std::size_t before = vantor::testing::AllocationCount();
+  for (int round = 0; round < 3; ++round) {
+    registerTwo("again");
+    w.engine.RunFrames(10);
+  }
+  EXPECT_EQ(vantor::testing::AllocationCount() - before, 0u);
+  EXPECT_EQ(w.Of("done", "again").size(), 6u);
+  ASSERT_EQ(kept, ids.size());
+  const std::set<std::string> distinct(ids.begin(), ids.end());
+  EXPECT_EQ(distinct.size(), ids.size()) << "every registration has an id of its own";
+}
+
+TEST(TimerUtilityTest, AReusedTimerLetsGoOfWhatItsCallbacksHeld) {
+  TimerTestWorld w;
+  auto held = std::make_shared<int>(0);
+  w.timers.RegisterScaleIndependentTimer(
+      0.1f, CountdownScope::Game, [held](const std::string&) { ++*held; },
+      [held](const std::string&, float) {});
+  EXPECT_EQ(held.use_count(), 3);
+  w.engine.RunFrames(10);
+  EXPECT_EQ(*held, 1);
+  EXPECT_EQ(held.use_count(), 1);
 }
 
 struct NestedCase {

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -52,12 +53,37 @@ class Hidden : public Component {
   float secret = 2.5f;
 };
 
+// Notes what it saw when content's load hook ran, and when Awake ran.
+struct Preloaded : Component {
+  Ref<GameObject> target;
+  int loads = 0;
+  bool loadSawTarget = false;
+  bool awokenBeforeLoad = false;
+  bool awoken = false;
+  void Loaded() {
+    ++loads;
+    loadSawTarget = target.IsSet();
+    awokenBeforeLoad = awoken;
+  }
+  void Awake() override { awoken = true; }
+  static void Reflect(TypeBuilder<Preloaded>& b) {
+    b.Field("target", &Preloaded::target).OnLoaded(&Preloaded::Loaded);
+  }
+};
+
+// Has no hook of its own: its base's runs.
+struct PreloadedPart : Preloaded {
+  static void Reflect(TypeBuilder<PreloadedPart>& b) { b.Base<Preloaded>(); }
+};
+
 void RegisterTestTypes() {
   auto& r = TypeRegistry::Global();
   r.RegisterEnum<Mood>("test.Mood", {{"Calm", 0}, {"Angry", 2}});
   r.Register<Tuning>("test.Tuning");
   r.Register<Linked>("test.Linked");
   r.Register<Hidden>("test.Hidden");
+  r.Register<Preloaded>("test.Preloaded");
+  r.Register<PreloadedPart>("test.PreloadedPart");
 }
 
 class ContentTest : public ::testing::Test {
@@ -127,6 +153,44 @@ TEST_F(ContentTest, SceneBuildsObjectsWithFieldsReferencesAndSettings) {
   EXPECT_EQ(a->tuning->mood, Mood::Angry);
   EXPECT_EQ(a->label, "default") << "fields not in the file keep their constructor default";
   EXPECT_EQ(resources->LoadSettings("Tuning").get(), a->tuning.get()) << "settings are shared";
+}
+
+// The load hook runs once per built component, with every reference of the tree set (also one to
+// an object declared after it), before Awake, and on inactive objects too, which get no Awake
+// until they are switched on; templates instantiated later get it as well.
+TEST_F(ContentTest, LoadHooksRunOnceFieldsAreSetBeforeAwakeAlsoWhenInactive) {
+  Write("templates/Part.json", R"({"name": "Part", "id": 1,
+    "components": [{"type": "test.PreloadedPart", "fields": {"target": 1}}]})");
+  Write("scenes/Level.json", R"({"objects": [
+    {"name": "Shown", "components": [{"type": "test.Preloaded", "fields": {"target": 2}}]},
+    {"name": "Stored", "active": false, "children": [
+      {"name": "Piece", "id": 2, "components": [{"type": "test.PreloadedPart",
+                                                 "fields": {"target": 2}}]}]}
+  ]})");
+  ASSERT_EQ(LoadScene("Level"), "");
+  std::vector<Preloaded*> built;
+  engine.FindObjectsOfType(built, true);
+  ASSERT_EQ(built.size(), 2u);
+  for (const Preloaded* p : built) {
+    SCOPED_TRACE(p->gameObject().name());
+    EXPECT_EQ(p->loads, 1);
+    EXPECT_TRUE(p->loadSawTarget);
+    EXPECT_FALSE(p->awokenBeforeLoad);
+  }
+  Preloaded& shown = *built[0];
+  Preloaded& piece = *built[1];
+  ASSERT_EQ(piece.gameObject().name(), "Piece");
+  EXPECT_TRUE(shown.awoken);
+  EXPECT_FALSE(piece.awoken);
+  piece.transform().parent()->gameObject().SetActive(true);
+  EXPECT_TRUE(piece.awoken);
+  EXPECT_EQ(piece.loads, 1) << "switching on is not loading";
+
+  auto* part = resources->Instantiate("Part").GetComponent<PreloadedPart>();
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->loads, 1);
+  EXPECT_TRUE(part->loadSawTarget);
+  EXPECT_FALSE(part->awokenBeforeLoad);
 }
 
 TEST_F(ContentTest, TemplatesInstantiateWithRemappedReferencesAndOverrides) {
