@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "apps/vantor/Autopilot.h"
 #include "apps/vantor/LevelTally.h"
+#include "apps/vantor/PanelButtons.h"
 #include "apps/vantor/Trace.h"
 #include "commons/data/Persistence.h"
 #include "commons/data/SaveFileReader.h"
@@ -19,10 +21,19 @@
 #include "commons/levels/LevelSystem.h"
 #include "commons/player/PlayerEntity.h"
 #include "commons/utility/MathUtility.h"
+#include "commons/utility/WallClock.h"
 #include "game/init/GameInitializer.h"
 #include "platform/app/Application.h"
+#include "platform/app/FramePacer.h"
+#include "platform/app/Screenshot.h"
+#include "platform/app/SdlGlContext.h"
+#include "platform/app/SdlWindow.h"
+#include "platform/app/WindowClock.h"
 #include "platform/content/Resources.h"
 #include "platform/input/InputModule.h"
+#include "platform/input/InputScript.h"
+#include "platform/input/ScriptedInputSource.h"
+#include "platform/input/SdlInputSource.h"
 #include "platform/io/IoError.h"
 #include "platform/io/Nrbf.h"
 #include "platform/log/Log.h"
@@ -30,6 +41,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/EglOffscreenContext.h"
 #include "platform/render/RenderModule.h"
+#include "platform/ui/UiOverlay.h"
 
 namespace vantor::app {
 namespace {
@@ -45,6 +57,11 @@ using tarvo::Commons::Data::SaveFileState;
 using tarvo::Commons::Init::BaseGameSystems;
 using tarvo::Commons::Levels::LevelEvents;
 
+// Where the calendar of a run on the virtual clock starts (UTC).
+const tarvo::Commons::Utility::DateTime kRunCalendarStart =
+    tarvo::Commons::Utility::DateTime::FromCivil(2026, 1, 1, 0, 0, 0,
+                                                 tarvo::Commons::Utility::DateTimeKind::Utc);
+
 // The body of the rider the camera follows, if one is riding.
 platform::Rigidbody* FindRiderBody() {
   auto* player =
@@ -53,17 +70,71 @@ platform::Rigidbody* FindRiderBody() {
   return player->gameObject().GetComponentInChildren<platform::Rigidbody>();
 }
 
+// A script played as it was recorded: its pointers are a mouse when it presses the mouse's
+// button (-1), else fingers, so the game listens to the same pointer as when it was made.
+std::unique_ptr<platform::input::ScriptedInputSource> ScriptSource(
+    const std::filesystem::path& path) {
+  auto events = platform::input::ReadInputScript(path);
+  const bool mouse = std::any_of(events.begin(), events.end(), [](const auto& e) {
+    return e.kind != platform::input::InputEventKind::Key && e.pointerId == -1;
+  });
+  return std::make_unique<platform::input::ScriptedInputSource>(std::move(events), !mouse);
+}
+
+// F12's picture of the window, in the data directory under a name not taken yet.
+void WriteScreenshot(const platform::Image& image) {
+  const auto path = platform::NextScreenshotPath(platform::Application::PersistentDataPath(),
+                                                 std::chrono::system_clock::now());
+  try {
+    platform::WritePng(path, image);
+    platform::log::Info("Screenshot written to {}", path.string());
+  } catch (const std::exception& e) {
+    platform::log::Error("Screenshot not written: {}", e.what());
+  }
+}
+
 }  // namespace
 
 int RunGame(const RunOptions& options) {
   if (options.dataDir) platform::Application::SetPersistentDataPath(*options.dataDir);
-  if (!options.headless && !options.capturePath)
-    platform::log::Warning("no window renderer in this build yet: running headless");
+  // Made before the engine, whose renderer holds the window's GL context until it ends.
+  std::optional<platform::SdlWindow> window;
+  if (!options.headless && !options.capturePath) {
+    platform::WindowSettings settings;
+    settings.size = {options.windowWidth, options.windowHeight};
+    settings.fullscreen = options.fullscreen;
+    // A recording replays on a screen of one size.
+    settings.resizable = !options.recordPath;
+    settings.vsync = options.paceFrames;
+    try {
+      window.emplace(settings);
+    } catch (const platform::WindowUnavailable& e) {
+      RunOptions instead = options;
+      PlayHeadlessInstead(instead, std::string("cannot open a window (") + e.what() + ")");
+      return RunGame(instead);
+    }
+  }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
 
   tarvo::Vantor::Init::RegisterAllTypes();
-  platform::Engine engine(std::make_unique<platform::VirtualClock>());
+  // A window plays on the wall clock, except when recording: the replay's virtual clock steps
+  // 1/60 s a frame, so the recording run does too.
+  platform::WindowClock* windowClock = nullptr;
+  std::unique_ptr<platform::Clock> clock;
+  if (window && !options.recordPath) {
+    auto real = std::make_unique<platform::WindowClock>();
+    windowClock = real.get();
+    clock = std::move(real);
+  } else {
+    clock = std::make_unique<platform::VirtualClock>();
+  }
+  // On the virtual clock the calendar follows it from a fixed moment, so the dates in timer ids
+  // repeat and the same command writes the same trace. Outlives the engine.
+  tarvo::Commons::Utility::RunWallClock runCalendar(kRunCalendarStart);
+  std::optional<tarvo::Commons::Utility::ScopedWallClock> runCalendarInPlace;
+  if (windowClock == nullptr) runCalendarInPlace.emplace(runCalendar);
+  platform::Engine engine(std::move(clock));
   auto& resources = tarvo::Vantor::Init::AddGameModules(engine, options.contentRoot);
   // After the physics world, so bodies are drawn at interpolated poses.
   platform::RenderModule* renderer = nullptr;
@@ -79,15 +150,49 @@ int RunGame(const RunOptions& options) {
     }
     renderer->findShadowSurface = platform::PhysicsShadowSurface();
   }
+  platform::SdlGlContext* windowContext = nullptr;
+  if (window) {
+    auto context = window->TakeContext();
+    windowContext = static_cast<platform::SdlGlContext*>(context.get());
+    renderer = &engine.AddModule<platform::RenderModule>(engine, std::move(context));
+    renderer->findShadowSurface = platform::PhysicsShadowSurface();
+  }
+  if (renderer != nullptr) platform::ui::AddUiOverlay(engine);
+  // The home panel's start button, and with advance the result panels' buttons, tapped as a
+  // finger would. The autopilot presses start, and a run of several levels starts and goes on
+  // after each result.
+  PanelButtons buttons(options.startLevel || options.autoplay || options.levels.has_value(),
+                       options.advance || options.levels.has_value());
   // The finger: a script, the autopilot, or nobody. A bad script stops the run here, before
   // anything is loaded or saved.
+  platform::input::SdlInputSource* windowInput = nullptr;
   try {
+    platform::input::InputModule* input = nullptr;
     if (options.script)
-      platform::input::AddScriptedInput(engine, *options.script);
+      input = &platform::input::AddInput(engine, buttons.Wrap(ScriptSource(*options.script)));
     else if (options.autoplay)
-      platform::input::AddInput(engine, std::make_unique<Autopilot>());
-    else
-      platform::input::AddInput(engine, std::make_unique<platform::input::NullInputSource>());
+      input = &platform::input::AddInput(engine, buttons.Wrap(std::make_unique<Autopilot>()));
+    else if (window) {
+      auto source = std::make_unique<platform::input::SdlInputSource>(
+          window->handle(), platform::input::SdlInputSource::TouchScreenPresent());
+      windowInput = source.get();
+      input = &platform::input::AddInput(engine, buttons.Wrap(std::move(source)));
+    } else
+      input = &platform::input::AddInput(
+          engine, buttons.Wrap(std::make_unique<platform::input::NullInputSource>()));
+    // The screen is known before anything loads that lays itself out by it.
+    if (window) {
+      const glm::ivec2 drawable = window->drawableSize();
+      if (drawable.x > 0 && drawable.y > 0) input->SetScreenSize(drawable.x, drawable.y);
+    } else if (options.screenSize) {
+      input->SetScreenSize(options.screenSize->first, options.screenSize->second);
+    }
+    if (options.recordPath) {
+      input->SetRecorder(std::make_unique<platform::input::ScriptRecorder>(*options.recordPath));
+      const glm::ivec2 screen = input->screenSize();
+      platform::log::Info("Recording the input to {} ({}x{} screen)", options.recordPath->string(),
+                          screen.x, screen.y);
+    }
   } catch (const std::exception& e) {
     // An InputScriptError names the file, the line and the field.
     platform::log::Error("Stopping: {}", e.what());
@@ -95,7 +200,7 @@ int RunGame(const RunOptions& options) {
   }
   if (options.seed)
     tarvo::Commons::Utility::MathUtility::Seed(*options.seed);
-  else if (options.headless)
+  else if (options.headless || options.recordPath)
     tarvo::Commons::Utility::MathUtility::Seed(kHeadlessSeed);
   // The saved player template name must name one of this content's templates.
   Persistence::SetPlayerTemplateCheck(
@@ -107,6 +212,33 @@ int RunGame(const RunOptions& options) {
     platform::Application::OnPause.Raise(paused);
     engine.SendApplicationPause(paused);
   };
+  auto sendFocus = [&](bool focused) {
+    if (trace) trace->Write("applicationFocus", {{"focused", focused}});
+    platform::Application::OnFocus.Raise(focused);
+    engine.SendApplicationFocus(focused);
+  };
+  platform::FramePacer pacer(options.paceFrames ? kWindowFrameRate : 0);
+  platform::WindowHandlers windowHandlers;
+  // Closing the window saves and quits: the run's way out sends the pause, which saves.
+  windowHandlers.closeRequested = [] { platform::Application::Quit(); };
+  windowHandlers.paused = [&](bool paused) {
+    // A finger or button held down while the window goes away is let go.
+    if (paused && windowInput != nullptr) windowInput->ReleaseAll();
+    if (windowClock != nullptr) paused ? windowClock->Pause() : windowClock->Resume();
+    if (!paused) pacer.Restart();
+    sendPause(paused);
+  };
+  windowHandlers.focused = [&](bool focused) {
+    if (!focused && windowInput != nullptr) windowInput->ReleaseAll();
+    sendFocus(focused);
+  };
+  windowHandlers.screenshotKey = [&] {
+    if (windowContext != nullptr) windowContext->KeepNextFrame();
+  };
+  windowHandlers.input = [&](const SDL_Event& event) {
+    return windowInput != nullptr && windowInput->HandleEvent(event);
+  };
+  platform::Image screenshot;
 
   int exitCode = 0;
   bool stoppedOnError = false;
@@ -118,23 +250,8 @@ int RunGame(const RunOptions& options) {
         platform::Application::Quit(kExitSceneLoadFailed);
       });
 
-  // The buttons of panels that are not built yet, pressed at the start of the next frame so
-  // the level's own handlers of the same event have run. The autopilot presses start, and a
-  // run of several levels starts and goes on after each result.
-  const bool startLevel = options.startLevel || options.autoplay || options.levels.has_value();
-  const bool advance = options.advance || options.levels.has_value();
-  bool pressStart = false, pressNext = false, pressRestart = false;
-  bool firstLevel = true;
   bool progressed = false;
-  LevelEvents::OnLevelCreated.Subscribe(&options, [&](int) {
-    if (startLevel && firstLevel) pressStart = true;
-    firstLevel = false;
-  });
-  LevelEvents::OnLevelResulted.Subscribe(&options, [&](int, bool success) {
-    progressed = true;
-    if (!advance) return;
-    (success ? pressNext : pressRestart) = true;
-  });
+  LevelEvents::OnLevelResulted.Subscribe(&options, [&](int, bool) { progressed = true; });
   std::optional<LevelTally> tally;
   if (options.levels) tally.emplace(engine.sceneManager(), *options.levels, std::cout);
 
@@ -147,21 +264,25 @@ int RunGame(const RunOptions& options) {
     while (!platform::Application::QuitRequested() && gSignal == 0) {
       if (options.frames && engine.time().frameCount >= *options.frames) break;
       if (endTime && engine.time().time >= *endTime) break;
+      if (window) {
+        if (options.beforeWindowFrame) options.beforeWindowFrame(engine.time().frameCount);
+        window->PumpEvents(windowHandlers);
+        // A paused window draws nothing and its game stands still until it is back.
+        while (window->paused() && !platform::Application::QuitRequested() && gSignal == 0) {
+          window->WaitForEvent(100);
+          window->PumpEvents(windowHandlers);
+        }
+        if (platform::Application::QuitRequested() || gSignal != 0) break;
+        // The camera follows the rider: it gets the rider's interpolation.
+        if (auto* rider = FindRiderBody()) renderer->cameraBody = rider;
+      }
       engine.RunFrame();
+      if (window) {
+        if (windowContext->TakeKeptFrame(screenshot)) WriteScreenshot(screenshot);
+        pacer.Wait();
+      }
       if (tally && tally->done()) break;
-      auto* levels = BaseGameSystems::LevelSystem();
-      if (levels != nullptr && pressStart) {
-        pressStart = false;
-        levels->StartLevel();
-      }
-      if (levels != nullptr && pressNext) {
-        pressNext = false;
-        levels->StartNextLevel(true);
-      }
-      if (levels != nullptr && pressRestart) {
-        pressRestart = false;
-        levels->RestartLevel(true);
-      }
+      buttons.AfterFrame(engine);
       if (options.pauseEvery && engine.time().frameCount % *options.pauseEvery == 0) {
         sendPause(true);
         sendPause(false);
@@ -172,7 +293,7 @@ int RunGame(const RunOptions& options) {
     exitCode = kExitError;
     stoppedOnError = true;
   }
-  if (renderer != nullptr && !stoppedOnError && gSignal == 0) {
+  if (options.capturePath && renderer != nullptr && !stoppedOnError && gSignal == 0) {
     // The camera follows the rider: it gets the rider's interpolation.
     if (auto* player = FindRiderBody()) renderer->cameraBody = player;
     try {
@@ -187,6 +308,14 @@ int RunGame(const RunOptions& options) {
     }
   }
   if (gSignal != 0) platform::log::Info("Stopping on signal {}", gSignal.load());
+  if (options.recordPath && window) {
+    const glm::ivec2 screen = window->drawableSize();
+    platform::log::Info(
+        "Recorded {} frames of input: vantor --headless --script {} --size {}x{} "
+        "--frames {} replays them",
+        engine.time().frameCount, options.recordPath->string(), screen.x, screen.y,
+        engine.time().frameCount);
+  }
   if (tally && !tally->allCompleted()) {
     if (!tally->done())
       platform::log::Error("Stopping with {} of {} levels played", tally->played(),
@@ -214,6 +343,15 @@ int RunGame(const RunOptions& options) {
   if (platform::Application::QuitRequested())
     exitCode = std::max(exitCode, platform::Application::ExitCode());
   return exitCode;
+}
+
+void PlayHeadlessInstead(RunOptions& options, const std::string& why) {
+  options.headless = true;
+  options.noDisplay = true;
+  if (!options.script) options.autoplay = true;
+  if (!options.seconds && !options.frames && !options.levels)
+    options.levels = LevelCount(options.contentRoot);
+  std::cerr << "vantor: " << why << ": playing the levels headless with the autopilot\n";
 }
 
 bool DisplayAvailable() {

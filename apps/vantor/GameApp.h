@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace vantor::app {
 
@@ -14,7 +16,8 @@ struct RunOptions {
   std::filesystem::path contentRoot;
   std::optional<std::filesystem::path> dataDir;
   std::optional<std::string> tracePath;
-  // Stand-ins for the home panel's start button and the result panels' buttons.
+  // Tap the home panel's start button once it shows, and (advance) the result panels' buttons,
+  // through the event system like a finger (see PanelButtons).
   bool startLevel = false;
   bool advance = false;
   // Every this many frames the app is paused and resumed, as when the player switches away
@@ -38,7 +41,28 @@ struct RunOptions {
   bool noDisplay = false;
   int captureWidth = 540, captureHeight = 960;  // pixels
   double captureAt = 2.0;                       // game time, seconds
+
+  // A window run (neither headless nor a capture): the window's size in points, or the whole
+  // desktop.
+  int windowWidth = 540, windowHeight = 960;
+  bool fullscreen = false;
+  // The screen a headless run's input reports, pixels (a window reports its drawable); a
+  // window's recording replays with the window's size.
+  std::optional<std::pair<int, int>> screenSize;
+  // Writes every pointer and key event the game accepts as an input script here, the taps of
+  // startLevel and advance included. A window run that records keeps its size and steps its game
+  // clock 1/60 s a frame, seeded as a headless run is, so `--headless --script FILE` with its
+  // size and frame count replays it exactly. Pauses and focus changes are not in a script.
+  std::optional<std::filesystem::path> recordPath;
+  // Window frames at most kWindowFrameRate a second on the wall clock, besides vsync. Tests that
+  // drive a window turn both off.
+  bool paceFrames = true;
+  // Called at the start of each window frame, before the window's events are handled, with
+  // the number of frames run so far: tests push SDL events here.
+  std::function<void(long long frame)> beforeWindowFrame;
 };
+
+inline constexpr int kWindowFrameRate = 60;
 
 inline constexpr std::uint32_t kHeadlessSeed = 1;
 inline constexpr double kSecondsPerLevel = 600.0;
@@ -62,6 +86,10 @@ int RunGame(const RunOptions& options);
 
 // Whether a window could be opened: an X11 or Wayland display is named in the environment.
 bool DisplayAvailable();
+// Turns a window run into one that shows the game working without a window: headless, the
+// autopilot playing (unless a script does) every level of the content (unless a limit is
+// given). Says so, with `why`, in one line on the error stream.
+void PlayHeadlessInstead(RunOptions& options, const std::string& why);
 // The number of levels the content lists (settings LevelScenes), at least 1.
 int LevelCount(const std::filesystem::path& contentRoot);
 

@@ -5,15 +5,20 @@
 #include "commons/levels/LevelEvents.h"
 #include "commons/player/PlayerEntity.h"
 #include "commons/timer/TimerUtility.h"
+#include "commons/ui/Panel.h"
+#include "game/consent/ContextScreenManager.h"
 #include "game/damageables/DamageableEvents.h"
 #include "game/gameplay/GameplayEvents.h"
 #include "game/player/RocketEvents.h"
 #include "platform/input/InputModule.h"
+#include "platform/services/AmplitudeClient.h"
 
 namespace vantor::app {
 
 using tarvo::Commons::Levels::LevelEvents;
 using tarvo::Commons::Player::PlayerEntity;
+using tarvo::Commons::UI::Panel;
+using tarvo::Vantor::Gameplay::ContextScreenManager;
 using tarvo::Vantor::Gameplay::DamageableEvents;
 using tarvo::Vantor::Gameplay::DamageableType;
 using tarvo::Vantor::Gameplay::GameplayEvents;
@@ -109,6 +114,23 @@ Trace::Trace(platform::Engine& engine, const std::string& path)
   DamageableEvents::OnExplosion.Subscribe(this, [this](const glm::vec3& p) {
     Write("explosion", {{"position", {p.x, p.y, p.z}}});
   });
+  Panel::OnAnyPanelOpened.Subscribe(this, [this](Panel& panel) {
+    Write("panelOpened", {{"name", panel.ShortTypeName()}});
+  });
+  Panel::OnAnyPanelClosed.Subscribe(this, [this](Panel& panel) {
+    Write("panelClosed", {{"name", panel.ShortTypeName()}});
+  });
+  ContextScreenManager::OnATTInitializationCompleted.Subscribe(
+      this, [this] { Write("consentCompleted"); });
+  // Type and properties only: the key is no part of an event, and the session's wall-clock
+  // stamps would make runs differ.
+  platform::AmplitudeClient::OnEventLogged.Subscribe(
+      this, [this](const platform::AmplitudeLoggedEvent& e) {
+        nlohmann::json properties = nlohmann::json::object();
+        for (const auto& entry : e.properties)
+          std::visit([&](const auto& v) { properties[entry.first] = v; }, entry.second);
+        Write("analytics", {{"type", e.eventType}, {"properties", std::move(properties)}});
+      });
   if (input_ != nullptr)
     input_->eventAccepted.Subscribe(this, [this](const platform::input::InputEvent& e) {
       if (e.kind == platform::input::InputEventKind::Key) {
@@ -141,6 +163,10 @@ Trace::~Trace() {
   RocketEvents::OnRocketHit.UnsubscribeAll(this);
   DamageableEvents::OnObstacleDestroyed.UnsubscribeAll(this);
   DamageableEvents::OnExplosion.UnsubscribeAll(this);
+  Panel::OnAnyPanelOpened.UnsubscribeAll(this);
+  Panel::OnAnyPanelClosed.UnsubscribeAll(this);
+  ContextScreenManager::OnATTInitializationCompleted.UnsubscribeAll(this);
+  platform::AmplitudeClient::OnEventLogged.UnsubscribeAll(this);
   if (input_ != nullptr) input_->eventAccepted.UnsubscribeAll(this);
 }
 

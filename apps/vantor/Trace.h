@@ -20,9 +20,12 @@ namespace vantor::app {
 // levelDestroyed (level); levelResulting, levelResulted (level, success); playerCompleted,
 // playerFailed; timerCompleted (id); rocketCollected; stackedRocketCount (count); attackPhase
 // (active); rocketLaunched (target: instance id of the target's scene object); rocketHit and
-// obstacleDestroyed (type: the obstacle type's name); explosion (position [x, y, z]); input
+// obstacleDestroyed (type: the obstacle type's name); explosion (position [x, y, z]);
+// panelOpened and panelClosed (name: the panel's class, "HomePanel"), also for the panels that
+// do not report to the window, not for hiding and showing; consentCompleted; input
 // (kind "down", "drag", "up" or "key"; pointer and position [x, y] in pixels, or key) for
 // every event the input module accepted, when the engine has one when the trace is made.
+// analytics (type, properties) for every analytics event the game logs.
 class Trace {
  public:
   Trace(platform::Engine& engine, const std::string& path);

@@ -3,8 +3,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include "apps/vantor/CheckLevels.h"
 #include "apps/vantor/GameApp.h"
 #include "platform/app/Application.h"
+#include "platform/services/AmplitudeClient.h"
 
 #ifndef VANTOR_DEFAULT_CONTENT
 #define VANTOR_DEFAULT_CONTENT "assets"
@@ -27,6 +29,9 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingDirectory);
   auto* dataOpt = cli.add_option("--data-dir", dataDir, "Directory of the save file");
   auto* traceOpt = cli.add_option("--trace", trace, "Write a JSON-lines trace of the run here");
+  std::string analyticsEndpoint;
+  auto* analyticsOpt = cli.add_option("--analytics-endpoint", analyticsEndpoint,
+                                      "Send analytics events to this URL for this run");
   cli.add_flag("--start-level", run.startLevel, "Press start once the first level is ready");
   cli.add_flag("--advance", run.advance,
                "After each result, go on to the next level (or restart a failed one)");
@@ -56,8 +61,16 @@ int main(int argc, char** argv) {
   auto* captureOpt = cli.add_option("--capture", capture,
                                     "Render the frame at --at seconds of game time off-screen "
                                     "into this PNG file, then stop");
-  auto* sizeOpt =
-      cli.add_option("--size", size, "Picture size of --capture, WxH pixels")->needs(captureOpt);
+  auto* sizeOpt = cli.add_option("--size", size,
+                                 "WxH: the window's size in points (default 540x960), the "
+                                 "picture's of --capture in pixels, or the screen of a headless "
+                                 "run in pixels (default 1080x1920)");
+  cli.add_flag("--fullscreen", run.fullscreen, "Fill the desktop with the window");
+  std::string record;
+  auto* recordOpt = cli.add_option(
+      "--record", record,
+      "Write the session's pointer and key events as an input script that --headless --script "
+      "replays");
   cli.add_option("--at", run.captureAt, "Game time of --capture, seconds")
       ->check(CLI::NonNegativeNumber)
       ->needs(captureOpt);
@@ -69,6 +82,10 @@ int main(int argc, char** argv) {
       dump->add_option("FILE", dumpFile, "Save file (default: the data directory's)");
   dump->add_option("--data-dir", dataDir, "Directory of the save file");
   save->require_subcommand(1);
+  std::string checkContent = VANTOR_DEFAULT_CONTENT;
+  auto* checkLevels = cli.add_subcommand(
+      "check-levels", "Play every listed level headless and check it; one JSON line each");
+  checkLevels->add_option("--content", checkContent, "Content root")->check(CLI::ExistingDirectory);
 
   try {
     cli.parse(argc, argv);
@@ -77,6 +94,7 @@ int main(int argc, char** argv) {
   }
   std::optional<std::filesystem::path> data;
   if (!dataDir.empty()) data = dataDir;
+  if (*checkLevels) return vantor::app::CheckLevelsMain(checkContent, std::cout, std::cerr);
   if (*dump) {
     std::optional<std::filesystem::path> file;
     if (*dumpFileOpt) file = dumpFile;
@@ -84,15 +102,25 @@ int main(int argc, char** argv) {
   }
   if (*sizeOpt) {
     char x = 0;
+    int width = 0, height = 0;
     std::istringstream in(size);
-    if (!(in >> run.captureWidth >> x >> run.captureHeight) || x != 'x' || !in.eof() ||
-        run.captureWidth <= 0 || run.captureHeight <= 0 || run.captureWidth > 8192 ||
-        run.captureHeight > 8192) {
+    if (!(in >> width >> x >> height) || x != 'x' || !in.eof() || width <= 0 || height <= 0 ||
+        width > 8192 || height > 8192) {
       std::cerr << "vantor: --size: expected WxH pixels (at most 8192 each), got '" << size
                 << "'\n";
       return 2;
     }
+    if (*captureOpt) {
+      run.captureWidth = width;
+      run.captureHeight = height;
+    } else if (run.headless) {
+      run.screenSize = {width, height};
+    } else {
+      run.windowWidth = width;
+      run.windowHeight = height;
+    }
   }
+  if (*recordOpt) run.recordPath = record;
   if (*captureOpt) {
     run.capturePath = capture;
     run.headless = true;
@@ -101,21 +129,14 @@ int main(int argc, char** argv) {
   if (*framesOpt) run.frames = frames;
   if (*dataOpt) run.dataDir = data;
   if (*traceOpt) run.tracePath = trace;
+  if (*analyticsOpt) platform::AmplitudeClient::SetEndpointOverride(analyticsEndpoint);
   if (*pauseOpt) run.pauseEvery = pauseEvery;
   if (*seedOpt) run.seed = seed;
   if (*scriptOpt) run.script = script;
   if (*levelsOpt) run.levels = levels;
-  if (!run.headless && !vantor::app::DisplayAvailable()) {
-    // Nothing to show a window on: the run still shows the game working, played by the
-    // autopilot, one line per level.
-    run.headless = true;
-    run.noDisplay = true;
-    if (!run.script) run.autoplay = true;
-    if (!run.seconds && !run.frames && !run.levels)
-      run.levels = vantor::app::LevelCount(run.contentRoot);
-    std::cerr << "vantor: no display to open a window on: playing the levels headless with the "
-                 "autopilot\n";
-  }
-  if (!run.headless && !run.seconds && !run.frames && !run.levels) run.seconds = 60.0;
+  // Nothing to show a window on: the run still shows the game working, played by the
+  // autopilot, one line per level.
+  if (!run.headless && !vantor::app::DisplayAvailable())
+    vantor::app::PlayHeadlessInstead(run, "no display to open a window on");
   return vantor::app::RunGame(run);
 }

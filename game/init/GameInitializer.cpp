@@ -1,7 +1,9 @@
 #include "game/init/GameInitializer.h"
 
+#include "commons/analytics/AnalyticsTypes.h"
 #include "commons/data/Persistence.h"
 #include "commons/init/Errors.h"
+#include "commons/input/InputTypes.h"
 #include "commons/levels/LevelSystem.h"
 #include "commons/levels/PerSceneLevelWorld.h"
 #include "commons/player/PlayerEntity.h"
@@ -9,7 +11,9 @@
 #include "commons/scenes/GameUtility.h"
 #include "commons/shop/CurrencySystem.h"
 #include "commons/timer/TimerUtility.h"
+#include "game/analytics/AnalyticTypes.h"
 #include "game/cameras/CameraTypes.h"
+#include "game/consent/ConsentTypes.h"
 #include "game/damageables/DamageableTypes.h"
 #include "game/gameplay/GameplayTypes.h"
 #include "game/mesh_generation/MeshGenerationTypes.h"
@@ -21,6 +25,8 @@
 #include "game/systems/HapticSystemSettings.h"
 #include "game/systems/ParticleSystemSettings.h"
 #include "game/systems/PellixParticleSystem.h"
+#include "game/ui/FloatingJoystick.h"
+#include "game/ui/UITypes.h"
 #include "platform/animation/Animation.h"
 #include "platform/content/Resources.h"
 #include "platform/content/TypeBuilder.h"
@@ -32,6 +38,7 @@
 #include "platform/services/Haptics.h"
 #include "platform/tween/Ease.h"
 #include "platform/tween/Tweens.h"
+#include "platform/ui/UiTypes.h"
 
 namespace tarvo::Vantor::Init {
 
@@ -86,6 +93,7 @@ void RegisterAllTypes() {
   Gameplay::RegisterGameSystemTypes();
   platform::RegisterRenderMeshTypes();
   platform::RegisterRenderTypes();
+  platform::ui::RegisterUiTypes();
   Gameplay::RegisterSplineTypes();
   Gameplay::RegisterMeshGenerationTypes();
   Gameplay::RegisterGameplayTypes();
@@ -93,6 +101,12 @@ void RegisterAllTypes() {
   Gameplay::RegisterPlayerTypes();
   Gameplay::RegisterDamageableTypes();
   Gameplay::RegisterCameraTypes();
+  Gameplay::RegisterConsentTypes();
+  Commons::Analytics::RegisterAnalyticsTypes();
+  Analytic::RegisterAnalyticTypes();
+  UI::RegisterUITypes();
+  Commons::Input::RegisterInputTypes();
+  UI::RegisterFloatingJoystickType();
   r.Register<Commons::Init::BaseGameInitializer>("tarvo.Commons.Init.BaseGameInitializer");
   r.Register<GameInitializer>("tarvo.Vantor.Init.GameInitializer");
 }
