@@ -160,22 +160,23 @@ void BM_FullLevel_Autopilot(benchmark::State& state) {
 }
 BENCHMARK(BM_FullLevel_Autopilot)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Resident memory once every level of the cycle has been played (the first 40 results cover
+// the twenty levels at least once), and again 200 levels later.
 void BM_Levels_Memory(benchmark::State& state) {
   for (auto _ : state) {
     GameWorld world(kAssets);
-    world.Play(10, 1e9);
-    const long after10 = ResidentKilobytes();
-    world.Play(200, 1e9);
-    const long after200 = ResidentKilobytes();
+    world.Play(40, 1e9);
+    const long warm = ResidentKilobytes();
+    world.Play(240, 1e9);
+    const long later = ResidentKilobytes();
     int completed = 0;
     for (const auto& r : world.results)
       completed += r.success ? 1 : 0;
     state.counters["levels"] = static_cast<double>(world.results.size());
     state.counters["completed"] = completed;
-    state.counters["rss_kb_after_10"] = static_cast<double>(after10);
-    state.counters["rss_kb_after_200"] = static_cast<double>(after200);
-    state.counters["rss_200_over_10"] =
-        static_cast<double>(after200) / static_cast<double>(after10);
+    state.counters["rss_kb_after_40"] = static_cast<double>(warm);
+    state.counters["rss_kb_after_240"] = static_cast<double>(later);
+    state.counters["rss_240_over_40"] = static_cast<double>(later) / static_cast<double>(warm);
   }
 }
 BENCHMARK(BM_Levels_Memory)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -187,8 +188,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   std::printf(
-      "\nratios: game_s_per_wall_s is game time over wall time (goal >= 500), rss_200_over_10 "
-      "resident memory after 200 levels over after 10 (goal <= 1.05)\n");
+      "\nratios: game_s_per_wall_s is game time over wall time (goal >= 500), rss_240_over_40 "
+      "resident memory after 240 levels over after 40 (goal <= 1.05)\n");
   benchmark::Shutdown();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/vantor/Autopilot.h"
+#include "apps/vantor/PanelButtons.h"
 #include "commons/data/Persistence.h"
 #include "commons/init/BaseGameSystems.h"
 #include "commons/levels/LevelEvents.h"
@@ -26,8 +27,10 @@ namespace vantor::testing {
 
 // The whole game in this process over a content root, played by an input source (the
 // autopilot unless a test brings its own), with the buttons of the run pressed as the headless
-// app presses them: start at the first level, then next after a success or restart after a
-// failure. Results are recorded in order. `firstLevel` is the saved level index play starts at.
+// app presses them (`PanelButtons`: taps on the panels' buttons, or the level system's calls on
+// content without the game's window): start at the first level, then next after a success or
+// restart after a failure. Results are recorded in order. `firstLevel` is the saved level index
+// play starts at.
 class GameWorld {
  public:
   struct Result {
@@ -56,16 +59,12 @@ class GameWorld {
       autopilot = pilot.get();
       source = std::move(pilot);
     }
-    platform::input::AddInput(engine, std::move(source));
+    platform::input::AddInput(engine, buttons_.Wrap(std::move(source)));
     tarvo::Commons::Utility::MathUtility::Seed(seed);
     results.reserve(64);
 
     using tarvo::Commons::Levels::LevelEvents;
     using tarvo::Vantor::Gameplay::GameplayEvents;
-    LevelEvents::OnLevelCreated.Subscribe(this, [this](int) {
-      if (first_) pressStart_ = true;
-      first_ = false;
-    });
     LevelEvents::OnLevelStarted.Subscribe(this, [this](int) {
       rockets_ = 0;
       obstacles_ = 0;
@@ -74,7 +73,6 @@ class GameWorld {
     GameplayEvents::OnObstacleDestroyed.Subscribe(this, [this] { ++obstacles_; });
     LevelEvents::OnLevelResulted.Subscribe(this, [this](int level, bool success) {
       results.push_back({level, success, engine.time().time, rockets_, obstacles_});
-      (success ? pressNext_ : pressRestart_) = true;
     });
     engine.sceneManager().LoadSceneAsync("Init");
   }
@@ -94,12 +92,7 @@ class GameWorld {
   // One frame, then the buttons its events asked for.
   void Frame() {
     engine.RunFrame();
-    auto* levels = tarvo::Commons::Init::BaseGameSystems::LevelSystem();
-    if (levels == nullptr) return;
-    if (pressStart_) levels->StartLevel();
-    if (pressNext_) levels->StartNextLevel(true);
-    if (pressRestart_) levels->RestartLevel(true);
-    pressStart_ = pressNext_ = pressRestart_ = false;
+    buttons_.AfterFrame(engine);
   }
 
   // Plays until `levels` results are in, or `maxSeconds` of game time have passed.
@@ -114,8 +107,7 @@ class GameWorld {
 
  private:
   std::filesystem::path dataDir_;
-  bool first_ = true;
-  bool pressStart_ = false, pressNext_ = false, pressRestart_ = false;
+  app::PanelButtons buttons_{true, true};
   int rockets_ = 0, obstacles_ = 0;
 };
 

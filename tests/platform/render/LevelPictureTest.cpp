@@ -191,7 +191,8 @@ class LevelPictureTest : public ::testing::Test {
   if (!AddRenderer()) GTEST_SKIP() << "no off-screen OpenGL ES 3: " << whyNot
 
 TEST_F(LevelPictureTest, TheTrackIsDrawnUnderTheRiderWhereTheCameraSays) {
-  Ride(0, 3.0);
+  // Early in the ride, before the first stones come alongside the rider.
+  Ride(0, 1.5);
   VANTOR_ADD_RENDERER();
   const auto roads = RenderersNamed("Road");
   ASSERT_FALSE(roads.empty()) << "the level's road";
