@@ -33,6 +33,7 @@ PanelButtons::PanelButtons(bool start, bool advance) : start_(start), advance_(a
   LevelEvents::OnLevelCreated.Subscribe(this, [this](int) {
     if (start_ && firstLevel_) callStart_ = true;
     firstLevel_ = false;
+    lookForWindow_ = true;
   });
   LevelEvents::OnLevelStarted.Subscribe(this, [this](int) { started_ = true; });
   LevelEvents::OnLevelResulted.Subscribe(this, [this](int, bool success) {
@@ -66,8 +67,12 @@ void PanelButtons::Tap(const platform::GameObject& button) {
 }
 
 void PanelButtons::AfterFrame(platform::Engine& engine) {
-  // Looked up until found: a walk of the scenes each frame would cost a level's worth of objects.
-  if (!window_) window_ = platform::Ref(engine.FindObjectOfType<tarvo::Vantor::UI::Window>());
+  // The window lives in Main, which is in place before any level is created: looked up once a
+  // level has been, rather than with a walk of every object each frame.
+  if (!window_ && lookForWindow_) {
+    window_ = platform::Ref(engine.FindObjectOfType<tarvo::Vantor::UI::Window>());
+    lookForWindow_ = false;
+  }
   auto* window = window_.Get();
   if (window != nullptr && presser_ != nullptr) {
     callStart_ = callNext_ = callRestart_ = false;

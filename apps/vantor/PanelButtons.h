@@ -50,6 +50,7 @@ class PanelButtons {
       window_;  // owned by the engine's input module once wrapped
   bool started_ = false;
   bool firstLevel_ = true;
+  bool lookForWindow_ = false;
   bool callStart_ = false, callNext_ = false, callRestart_ = false;
 };
 
