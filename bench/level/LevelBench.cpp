@@ -33,7 +33,10 @@ using tarvo::Vantor::Gameplay::RocketEvents;
 using vantor::testing::AllocationCount;
 using vantor::testing::GameWorld;
 
-const std::string kAssets = std::string(VANTOR_SOURCE_DIR) + "/assets";
+// VANTOR_BENCH_CONTENT plays another content root (to compare content changes in one build).
+const std::string kAssets = std::getenv("VANTOR_BENCH_CONTENT") != nullptr
+                                ? std::getenv("VANTOR_BENCH_CONTENT")
+                                : std::string(VANTOR_SOURCE_DIR) + "/assets";
 constexpr int kFullLevel = 3;  // Level_4
 
 // The autopilot, timed.

@@ -86,6 +86,8 @@ void PhysicsWorld::Impl::RebuildBody(BodyEntry& b) {
   b.body->setUserPointer(&b.proxy);
   world.addRigidBody(b.body.get(), static_cast<int>(group), static_cast<int>(mask));
   ApplyGravity(b);
+  b.still = false;
+  b.movedStep = steps;
   if (b.kinematic) {
     b.body->setInterpolationWorldTransform(b.body->getWorldTransform());
     b.body->forceActivationState(DISABLE_DEACTIVATION);
@@ -251,6 +253,7 @@ void PhysicsWorld::Impl::Teleport(BodyEntry& b, const glm::vec3* position,
     Transform& t = b.rb->transform();
     t.SetPositionAndRotation(ToGlm(pose.getOrigin()), ToGlm(pose.getRotation()));
     b.poseVersion = t.poseVersion();
+    MarkMoved(b);
   } else {
     b.body->activate(true);
   }
@@ -309,7 +312,11 @@ void PhysicsWorld::SetBodyVelocity(Rigidbody& body, bool angular, const glm::vec
     rb.setAngularVelocity(ToBt(value) * rb.getAngularFactor());
   else
     rb.setLinearVelocity(ToBt(value));
-  if (!body.entry_->kinematic && value != glm::vec3(0.0f)) rb.activate(true);
+  // A kinematic body's speed comes from its motion at the next step, as when it is awake.
+  if (body.entry_->kinematic)
+    impl_->MarkMoved(*body.entry_);
+  else if (value != glm::vec3(0.0f))
+    rb.activate(true);
 }
 
 void PhysicsWorld::AddBodyForce(Rigidbody& body, bool torque, const glm::vec3& value,
@@ -370,7 +377,8 @@ void PhysicsWorld::SetBodySleeping(Rigidbody& body, bool sleeping) {
 
 bool PhysicsWorld::IsBodySleeping(const Rigidbody& body) const {
   impl_->ApplyBodySettings(*body.entry_);
-  return body.entry_->body->getActivationState() == ISLAND_SLEEPING;
+  // A still kinematic body sleeps inside Bullet only; it is not put to sleep like a dynamic one.
+  return !body.entry_->kinematic && body.entry_->body->getActivationState() == ISLAND_SLEEPING;
 }
 
 }  // namespace platform

@@ -56,6 +56,8 @@ void PhysicsWorld::Impl::AddOwnObject(ColliderEntry& e) {
   // when told.
   o.forceActivationState((e.owner != nullptr || e.trigger) ? DISABLE_DEACTIVATION
                                                            : ISLAND_SLEEPING);
+  e.still = false;
+  e.movedStep = steps;
   e.inWorld = true;
 }
 

@@ -57,6 +57,9 @@ struct ColliderEntry {
   bool inWorld = false;
   bool objectIsBody = false;
   bool moved = true;
+  // See SleepStill: the last step in which the object moved, and whether it sleeps since.
+  std::int64_t movedStep = -1;
+  bool still = false;
 };
 
 struct BodyEntry {
@@ -74,6 +77,8 @@ struct BodyEntry {
   bool kinematic = false;  // applied.isKinematic, as built
   bool direct = false;     // the one solid shape is the body's shape, no compound
   bool settingsChanged = false;
+  std::int64_t movedStep = -1;  // see SleepStill
+  bool still = false;
 };
 
 // Entries are made in batches, the first big enough for a full level, each later one as big as
@@ -290,6 +295,13 @@ struct PhysicsWorld::Impl {
   // The step (PhysicsWorldStep.cpp).
   void Step(float dt);
   void SyncBeforeStep();
+  // Kinematic bodies, what rides on them and bodiless triggers move only when told. One that
+  // kept still through a step (so Bullet has worked out its speed as zero) sleeps until it moves
+  // again, which spares Bullet its speed and bounds every step. Asleep, it no longer keeps
+  // the bodies touching it awake.
+  void SleepStill();
+  void MarkMoved(BodyEntry& b);
+  void MarkMoved(ColliderEntry& e);
   void WriteBack();
 
   // Contact pairs and their callbacks (PhysicsWorldContacts.cpp).

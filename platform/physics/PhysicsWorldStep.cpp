@@ -11,6 +11,7 @@ using detail::ToGlm;
 void PhysicsWorld::Impl::Step(float dt) {
   SyncBeforeStep();
   world.stepSimulation(dt, 0, dt);
+  SleepStill();
   ++steps;
   WriteBack();
   CollectPairs();
@@ -70,6 +71,7 @@ void PhysicsWorld::Impl::SyncBeforeStep() {
       const btTransform pose = ObjectPose(t);
       if (!SameTransform(pose, b.body->getWorldTransform())) {
         b.body->setWorldTransform(pose);
+        if (b.kinematic) MarkMoved(b);
         if (!b.kinematic) {
           // Moving a dynamic body's transform teleports it.
           b.body->setInterpolationWorldTransform(pose);
@@ -103,6 +105,7 @@ void PhysicsWorld::Impl::SyncBeforeStep() {
     if (childMoved) {
       b.compound->recalculateLocalAabb();
       world.updateSingleAabb(b.body.get());
+      if (b.kinematic) MarkMoved(b);
     }
   });
 
@@ -116,13 +119,50 @@ void PhysicsWorld::Impl::SyncBeforeStep() {
         e.local =
             ObjectPose(e.owner->rb->transform()).inverse() * ColliderPose(*e.collider, e.scale);
         e.moved = false;
+        if (e.owner->kinematic) MarkMoved(e);
       }
       e.object->setWorldTransform(e.owner->body->getWorldTransform() * e.local);
     } else if (e.moved) {
       e.moved = false;
       e.object->setWorldTransform(ColliderPose(*e.collider, e.scale));
       world.updateSingleAabb(e.object.get());
+      if (e.trigger) MarkMoved(e);
     }
+  });
+}
+
+void PhysicsWorld::Impl::MarkMoved(BodyEntry& b) {
+  b.movedStep = steps;
+  if (b.still) {
+    b.still = false;
+    b.body->forceActivationState(DISABLE_DEACTIVATION);
+  }
+  for (ColliderEntry* e : b.colliders)
+    if (e->inWorld) MarkMoved(*e);
+}
+
+void PhysicsWorld::Impl::MarkMoved(ColliderEntry& e) {
+  e.movedStep = steps;
+  if (e.still) {
+    e.still = false;
+    e.object->forceActivationState(DISABLE_DEACTIVATION);
+  }
+}
+
+void PhysicsWorld::Impl::SleepStill() {
+  bodySlots.ForEach([&](std::size_t i) {
+    BodyEntry& b = *bodies[i];
+    if (b.rb == nullptr || !b.inWorld || !b.kinematic || b.still || b.movedStep == steps) return;
+    b.still = true;
+    b.body->forceActivationState(ISLAND_SLEEPING);
+  });
+  colliderSlots.ForEach([&](std::size_t i) {
+    ColliderEntry& e = *colliders[i];
+    if (e.collider == nullptr || !e.inWorld || e.still || e.movedStep == steps) return;
+    const bool movesWhenTold = e.owner != nullptr ? e.owner->kinematic : e.trigger;
+    if (!movesWhenTold) return;
+    e.still = true;
+    e.object->forceActivationState(ISLAND_SLEEPING);
   });
 }
 
