@@ -342,7 +342,7 @@ def build(description, author, assets):
                "--width", repr(half_width), "--height", repr(depth), "--step-length", "1")
     author.run("mesh", "collider", target, "--out", os.path.join(mesh_folder, "Road_Collider.glb"),
                "--box-width", repr(collider_width), "--vertical-offset", "0",
-               "--collider-height", "1", "--collider-step-length", "1")
+               "--collider-height", "1", "--collider-step-length", "2")
 
     frames = {}
 
