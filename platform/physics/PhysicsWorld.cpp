@@ -50,7 +50,7 @@ PhysicsWorld::Impl::~Impl() {
   for (auto& c : colliders)
     RemoveOwnObject(*c);
   for (auto& b : bodies)
-    if (b->inWorld) world.removeRigidBody(b->body.get());
+    LeaveWorld(*b);
 }
 
 void PhysicsWorld::Impl::UseSettings(std::shared_ptr<const PhysicsSettings> s) {

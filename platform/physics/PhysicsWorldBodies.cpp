@@ -28,10 +28,7 @@ void PhysicsWorld::Impl::RebuildBody(BodyEntry& b) {
   ++bodyBuilds;
   Rigidbody& rb = *b.rb;
   const RigidbodySettings& s = b.applied;
-  if (b.inWorld) {
-    world.removeRigidBody(b.body.get());
-    b.inWorld = false;
-  }
+  LeaveWorld(b);
   b.kinematic = s.isKinematic;
   b.solids.clear();
   b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.colliders.size()));
@@ -84,7 +81,8 @@ void PhysicsWorld::Impl::RebuildBody(BodyEntry& b) {
       ProxyInfo{nullptr, &b, &b,
                 static_cast<std::uint8_t>(detail::kHasBody | (b.kinematic ? 0 : detail::kDynamic))};
   b.body->setUserPointer(&b.proxy);
-  world.addRigidBody(b.body.get(), static_cast<int>(group), static_cast<int>(mask));
+  b.inBullet = !b.kinematic || !b.solids.empty();
+  if (b.inBullet) world.addRigidBody(b.body.get(), static_cast<int>(group), static_cast<int>(mask));
   ApplyGravity(b);
   b.still = false;
   b.movedStep = steps;
@@ -99,6 +97,13 @@ void PhysicsWorld::Impl::RebuildBody(BodyEntry& b) {
   b.inWorld = true;
   for (ColliderEntry* c : b.colliders)
     if (HasOwnObject(*c)) AddOwnObject(*c);
+}
+
+void PhysicsWorld::Impl::LeaveWorld(BodyEntry& b) {
+  if (!b.inWorld) return;
+  if (b.inBullet) world.removeRigidBody(b.body.get());
+  b.inWorld = false;
+  b.inBullet = false;
 }
 
 void PhysicsWorld::Impl::MarkSettingsChanged(BodyEntry& b) {
@@ -131,10 +136,7 @@ void PhysicsWorld::Impl::RebuildWithNewSettings(BodyEntry& b) {
     if (meshes) {
       // A mesh collider's shape depends on whether its body is dynamic. Bullet lets go of the
       // old shapes before they are freed.
-      if (b.inWorld) {
-        world.removeRigidBody(b.body.get());
-        b.inWorld = false;
-      }
+      LeaveWorld(b);
       b.body->setCollisionShape(&placeholder);
       b.solids.clear();
       b.compound.reset();
@@ -205,10 +207,7 @@ void PhysicsWorld::Impl::UnregisterBody(Rigidbody& rb) {
     rb.velocity_ = ToGlm(b->body->getLinearVelocity());
     rb.angularVelocity_ = ToGlm(b->body->getAngularVelocity());
   }
-  if (b->inWorld) {
-    world.removeRigidBody(b->body.get());
-    b->inWorld = false;
-  }
+  LeaveWorld(*b);
   for (ColliderEntry* e : b->colliders)
     RemoveOwnObject(*e);
   reassign.assign(b->colliders.begin(), b->colliders.end());
@@ -257,7 +256,7 @@ void PhysicsWorld::Impl::Teleport(BodyEntry& b, const glm::vec3* position,
   } else {
     b.body->activate(true);
   }
-  world.updateSingleAabb(b.body.get());
+  if (b.inBullet) world.updateSingleAabb(b.body.get());
   // What rides on the body jumps with it, without a speed from the jump.
   for (ColliderEntry* c : b.colliders) {
     if (!c->inWorld) continue;

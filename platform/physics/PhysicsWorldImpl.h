@@ -74,6 +74,10 @@ struct BodyEntry {
   RigidbodySettings applied;
   std::uint64_t poseVersion = ~std::uint64_t{0};
   bool inWorld = false;
+  // In Bullet's world too: a kinematic body without solid shapes touches nothing and nothing
+  // hits it, so it stays out (only what rides on it needs its pose) and its speed is worked out
+  // in Step.
+  bool inBullet = false;
   bool kinematic = false;  // applied.isKinematic, as built
   bool direct = false;     // the one solid shape is the body's shape, no compound
   bool settingsChanged = false;
@@ -301,6 +305,7 @@ struct PhysicsWorld::Impl {
   // the bodies touching it awake.
   void SleepStill();
   void MarkMoved(BodyEntry& b);
+  void LeaveWorld(BodyEntry& b);
   void MarkMoved(ColliderEntry& e);
   void WriteBack();
 

@@ -11,6 +11,11 @@ using detail::ToGlm;
 void PhysicsWorld::Impl::Step(float dt) {
   SyncBeforeStep();
   world.stepSimulation(dt, 0, dt);
+  // Bullet's own step does this for the kinematic bodies in its world.
+  bodySlots.ForEach([&](std::size_t i) {
+    BodyEntry& b = *bodies[i];
+    if (b.rb != nullptr && b.inWorld && !b.inBullet && !b.still) b.body->saveKinematicState(dt);
+  });
   SleepStill();
   ++steps;
   WriteBack();

@@ -1,6 +1,7 @@
 // Kinematic bodies, what rides on them and triggers without a body rest inside Bullet once they
-// have kept still for a step. Whatever moves them next must count as it did while they were
-// awake: pairs, pushes and the speed of a kinematic body.
+// have kept still for a step; kinematic bodies without solid shapes are not in Bullet at all.
+// Whatever moves them next must count as it did while they were awake: pairs, pushes and the speed
+// of a kinematic body.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -101,23 +102,27 @@ TEST_F(PhysicsTest, BodyOnAStillKinematicPlatformSleepsUntilThePlatformMoves) {
   EXPECT_GT(crate.transform().position().y, restingY + 0.3f);
 }
 
-// The speed of a kinematic body is its motion over the last step, rested or not.
+// The speed of a kinematic body is its motion over the last step, rested or not, with a solid
+// shape or with none (such a body stays out of Bullet's world).
 TEST_F(PhysicsTest, KinematicBodySpeedAfterALongRestComesFromItsMotion) {
-  GameObject& go = Make("Mover", {0, 0, 0});
-  AddBox(go, {1, 1, 1});
-  Rigidbody& rb = AddBody(go, true);
-  Steps(kLongRest);
-  EXPECT_EQ(rb.velocity(), glm::vec3(0.0f));
-  go.transform().SetPosition({0.1f, 0, 0});
-  Step();
-  EXPECT_NEAR(rb.velocity().x, 0.1f / Time::FixedDeltaTime(), 1e-3f);
-  Step();
-  EXPECT_NEAR(rb.velocity().x, 0.0f, 1e-6f);
-  // A speed set by hand on a resting kinematic body is replaced by its motion, as when awake.
-  Steps(kLongRest);
-  rb.SetVelocity({3, 0, 0});
-  Step();
-  EXPECT_NEAR(rb.velocity().x, 0.0f, 1e-6f);
+  for (const bool solid : {true, false}) {
+    SCOPED_TRACE(solid ? "with a box" : "without a shape");
+    GameObject& go = Make(solid ? "Box" : "Bare", {0, 0, solid ? 0.0f : 10.0f});
+    if (solid) AddBox(go, {1, 1, 1});
+    Rigidbody& rb = AddBody(go, true);
+    Steps(kLongRest);
+    EXPECT_EQ(rb.velocity(), glm::vec3(0.0f));
+    go.transform().SetPosition(go.transform().position() + glm::vec3(0.1f, 0, 0));
+    Step();
+    EXPECT_NEAR(rb.velocity().x, 0.1f / Time::FixedDeltaTime(), 1e-3f);
+    Step();
+    EXPECT_NEAR(rb.velocity().x, 0.0f, 1e-6f);
+    // A speed set by hand on a resting kinematic body is replaced by its motion, as when awake.
+    Steps(kLongRest);
+    rb.SetVelocity({3, 0, 0});
+    Step();
+    EXPECT_NEAR(rb.velocity().x, 0.0f, 1e-6f);
+  }
 }
 
 }  // namespace
