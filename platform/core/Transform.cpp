@@ -234,7 +234,16 @@ glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
 }
 
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
-  return glm::vec3(glm::inverse(localToWorldMatrix()) * glm::vec4(p, 1.0f));
+  return glm::vec3(worldToLocal() * glm::vec4(p, 1.0f));
+}
+
+const glm::mat4& Transform::worldToLocal() const {
+  Refresh();
+  if (!inverseValid_) {
+    inverse_ = glm::inverse(world_);
+    inverseValid_ = true;
+  }
+  return inverse_;
 }
 
 glm::vec3 Transform::TransformVector(const glm::vec3& v) const {
@@ -242,20 +251,25 @@ glm::vec3 Transform::TransformVector(const glm::vec3& v) const {
 }
 
 glm::vec3 Transform::InverseTransformVector(const glm::vec3& v) const {
-  return glm::vec3(glm::inverse(localToWorldMatrix()) * glm::vec4(v, 0.0f));
+  return glm::vec3(worldToLocal() * glm::vec4(v, 0.0f));
 }
 
 void Transform::MarkDirty() {
-  dirty_ = true;
   ++version_;
+  // A dirty transform's descendants are dirty already: a refresh cleans the chain above first.
+  if (dirty_) return;
+  dirty_ = true;
   for (Transform* c : children_)
     c->MarkDirty();
 }
 
 void Transform::Refresh() const {
   if (!dirty_) return;
-  glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
-                    glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
+  // Translation × rotation × scale, written out: the rotation's columns scaled, the position last.
+  const glm::mat3 r = glm::mat3_cast(localRotation_);
+  const glm::mat4 local(glm::vec4(r[0] * localScale_.x, 0.0f),
+                        glm::vec4(r[1] * localScale_.y, 0.0f),
+                        glm::vec4(r[2] * localScale_.z, 0.0f), glm::vec4(localPosition_, 1.0f));
   if (parent_ != nullptr) {
     world_ = parent_->localToWorldMatrix() * local;
     worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);
@@ -263,6 +277,7 @@ void Transform::Refresh() const {
     world_ = local;
     worldRotation_ = localRotation_;
   }
+  inverseValid_ = false;
   dirty_ = false;
 }
 

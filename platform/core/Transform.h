@@ -65,7 +65,7 @@ class Transform : public Component {
   glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
 
   const glm::mat4& localToWorldMatrix() const;
-  glm::mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+  glm::mat4 worldToLocalMatrix() const { return worldToLocal(); }
   glm::vec3 TransformPoint(const glm::vec3& p) const;
   glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
   glm::vec3 TransformDirection(const glm::vec3& d) const { return rotation() * d; }
@@ -92,7 +92,8 @@ class Transform : public Component {
 
   void MarkDirty();
   void Refresh() const;
-  void Detach();  // leaves parent or root list without any lifecycle calls
+  const glm::mat4& worldToLocal() const;  // computed once per refresh
+  void Detach();                          // leaves parent or root list without any lifecycle calls
   std::vector<Transform*>& SiblingList() const;
 
   static constexpr std::size_t kReservedChildren = 4;
@@ -106,6 +107,8 @@ class Transform : public Component {
   mutable bool dirty_ = true;
   mutable glm::mat4 world_{1.0f};
   mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable glm::mat4 inverse_{1.0f};
+  mutable bool inverseValid_ = false;
   mutable std::uint64_t version_ = 0;
 };
 

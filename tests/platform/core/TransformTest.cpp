@@ -41,6 +41,31 @@ TEST_F(TransformTest, WorldPoseComposesParentChain) {
   EXPECT_NE(child.poseVersion(), version);
 }
 
+// Changes pile up on a chain nobody reads in between: each read still sees the latest pose, and
+// every version read before a change differs from the one after it, down to the grandchild.
+TEST_F(TransformTest, ChangesBetweenReadsReachTheWholeChain) {
+  Transform& root = Make("Root");
+  Transform& child = Make("Child");
+  Transform& grandchild = Make("Grandchild");
+  child.SetParent(&root, false);
+  grandchild.SetParent(&child, false);
+  grandchild.SetLocalPosition({0, 0, 1});
+  const auto before = grandchild.poseVersion();
+  root.SetLocalPosition({1, 0, 0});
+  child.SetLocalPosition({0, 1, 0});
+  root.SetLocalRotation(math::Euler({0, 90, 0}));
+  ExpectNear(grandchild.position(), {2, 1, 0});
+  ExpectNear(grandchild.InverseTransformPoint({2, 1, 0}), {0, 0, 0});
+  const auto afterFirst = grandchild.poseVersion();
+  EXPECT_NE(afterFirst, before);
+  // Only the parent's pose was read since; the grandchild is still told of the next move.
+  ExpectNear(child.position(), {1, 1, 0});
+  root.SetLocalPosition({0, 0, 0});
+  ExpectNear(grandchild.position(), {1, 1, 0});
+  ExpectNear(grandchild.InverseTransformPoint({1, 1, 0}), {0, 0, 0});
+  EXPECT_NE(grandchild.poseVersion(), afterFirst);
+}
+
 TEST_F(TransformTest, SetParentKeepsWorldPoseOrLocalPose) {
   Transform& a = Make("A");
   Transform& b = Make("B");
