@@ -48,14 +48,17 @@ void LifecycleScheduler::ComponentAttached(GameObject& object, Component& compon
 
 void LifecycleScheduler::Activate(Component& c) {
   if (c.IsDestroying() || !c.gameObject_->activeInHierarchy()) return;
+  // Awake or OnEnable may destroy the object at once: the handle tells.
+  const Ref<Component> alive(c);
   if (!c.awakened_) {
     c.awakened_ = true;
     c.Awake();
-    if (c.IsDestroying() || !c.gameObject_->activeInHierarchy()) return;
+    if (alive.Get() == nullptr || c.IsDestroying() || !c.gameObject_->activeInHierarchy()) return;
   }
   if (c.enabled_ && !c.enableCalled_) {
     c.enableCalled_ = true;
     c.OnEnable();
+    if (alive.Get() == nullptr) return;
     if (!c.started_ && !c.startQueued_) {
       c.startQueued_ = true;
       startQueue_.emplace_back(c);
@@ -76,18 +79,20 @@ void LifecycleScheduler::RefreshActivation(GameObject& root) {
   auto& stack = activationStack_;
   const std::size_t base = stack.size();
   struct Restore {
-    std::vector<Transform*>& stack;
+    std::vector<Ref<Transform>>& stack;
     std::size_t base;
     ~Restore() { stack.resize(base); }
   } restore{stack, base};
-  stack.push_back(root.transform_);
+  stack.emplace_back(*root.transform_);
   while (stack.size() > base) {
-    Transform* t = stack.back();
+    const Ref<Transform> ref = stack.back();
     stack.pop_back();
+    Transform* t = ref.Get();
+    if (t == nullptr) continue;
     GameObject& go = t->gameObject();
     const bool active = go.activeInHierarchy();
-    // Index loop: a call may add components to this object.
-    for (std::size_t i = 0; i < go.components_.size(); ++i) {
+    // Index loop: a call may add components to this object, or destroy it (and its children).
+    for (std::size_t i = 0; ref.Get() != nullptr && i < go.components_.size(); ++i) {
       Component& c = *go.components_[i];
       if (c.isTransform_) continue;
       if (active)
@@ -95,8 +100,9 @@ void LifecycleScheduler::RefreshActivation(GameObject& root) {
       else
         Deactivate(c);
     }
+    if (ref.Get() == nullptr) continue;
     for (auto it = t->children_.rbegin(); it != t->children_.rend(); ++it)
-      stack.push_back(*it);
+      stack.emplace_back(**it);
   }
 }
 
@@ -125,7 +131,8 @@ void LifecycleScheduler::FlushBatch() {
   for (std::size_t k = 0; k < objects.size(); ++k) {
     GameObject* go = objects[k].Get();
     if (go == nullptr || !go->activeInHierarchy()) continue;
-    for (std::size_t i = 0; i < go->components_.size(); ++i) {
+    // A call may destroy the object at once.
+    for (std::size_t i = 0; objects[k].Get() != nullptr && i < go->components_.size(); ++i) {
       Component& c = *go->components_[i];
       if (!c.isTransform_) Activate(c);
     }

@@ -73,7 +73,8 @@ class LifecycleScheduler {
   std::vector<Ref<GameObject>> flushing_;  // the objects of the batch being delivered
   int batchDepth_ = 0;
   // Shared by nested refreshes: each works above the depth it found.
-  std::vector<Transform*> activationStack_;
+  // Handles: a creation or switch-off call may destroy objects at once.
+  std::vector<Ref<Transform>> activationStack_;
 };
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -268,6 +269,66 @@ TEST_F(LifecycleTest, AChildGivenToADyingObjectDuringItsOnDestroySurvivesAsARoot
   gCalls.clear();
   engine.RunFrame();
   EXPECT_EQ(gCalls, (std::vector<std::string>{"orphan.Update"}));
+}
+
+// Destroys at once, from one of its creation calls, its own object or its parent.
+struct GoesAtOnce : Component {
+  GoesAtOnce(std::string callName, bool takeParent)
+      : when(std::move(callName)), parent(takeParent) {}
+  std::string when;  // "Awake" or "OnEnable"
+  bool parent;
+  void Go() {
+    gCalls.push_back("gone." + when);
+    Engine::Current().DestroyImmediate(parent ? transform().parent()->gameObject() : gameObject());
+  }
+  void Awake() override {
+    if (when == "Awake") Go();
+  }
+  void OnEnable() override {
+    if (when == "OnEnable") Go();
+  }
+};
+
+// An object destroyed at once from its own Awake or OnEnable is gone, and the objects switched
+// on with it are told as usual: when it is made on its own, in a batch (a scene load), and when
+// its parent is switched on.
+TEST_F(LifecycleTest, AnObjectDestroyedAtOnceFromItsCreationCallsIsGoneAndTheRestGoOn) {
+  enum class How { Alone, InABatch, ParentSwitchedOn };
+  for (const How how : {How::Alone, How::InABatch, How::ParentSwitchedOn})
+    for (const char* when : {"Awake", "OnEnable"})
+      for (const bool parent : {false, true}) {
+        SCOPED_TRACE(std::string(when) + (parent ? " destroys the parent" : " destroys itself") +
+                     ", case " + std::to_string(static_cast<int>(how)));
+        gCalls.clear();
+        GameObject& root = engine.CreateGameObject("Root", &scene);
+        const Ref<GameObject> rootRef(root);
+        if (how == How::ParentSwitchedOn) root.SetActive(false);
+        {
+          std::optional<Engine::LifecycleBatch> batch;
+          if (how == How::InABatch) batch.emplace(engine);
+          GameObject& sibling = engine.CreateGameObject("Sibling", &scene);
+          sibling.transform().SetParent(&root.transform());
+          sibling.AddComponent<Probe>("sibling");
+          GameObject& doomed = engine.CreateGameObject("Doomed", &scene);
+          doomed.transform().SetParent(&root.transform());
+          doomed.AddComponent<Probe>("after");
+          doomed.AddComponent<GoesAtOnce>(when, parent);  // the last use of `doomed`
+        }
+        if (how == How::ParentSwitchedOn && rootRef.Get() != nullptr) root.SetActive(true);
+        engine.RunFrame();
+        EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), std::string("gone.") + when), 1);
+        EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "after.Start"), 0);
+        EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "after.OnDestroy"), 1);
+        // The sibling lives on and starts unless its parent went with the doomed object.
+        EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "sibling.Start"), parent ? 0 : 1);
+        if (parent) {
+          EXPECT_EQ(rootRef.Get(), nullptr);
+        } else {
+          EXPECT_EQ(ChildNames(root.transform()), (std::vector<std::string>{"Sibling"}));
+          engine.DestroyImmediate(root);
+        }
+        EXPECT_EQ(engine.objectCount(), 0u);
+      }
 }
 
 }  // namespace
