@@ -49,13 +49,27 @@ class EngineShutdownTest : public ::testing::Test {
   static inline std::filesystem::path root_;
 };
 
+// Threads of this process.
+std::size_t ThreadCount() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ++n;
+  return n;
+}
+
 TEST_F(EngineShutdownTest, EndingTheEngineWhileASceneIsBeingReadIsSafe) {
-  // The reader runs on a worker; ending at different points of the read, many times over.
+  // The reader runs on a worker; ending at different points of the read, many times over. No
+  // reader outlives its engine (and under the sanitizers, nothing it reads goes before it).
+  const std::size_t threads = ThreadCount();
   for (int run = 0; run < 25; ++run) {
-    Engine engine;
-    engine.AddModule<Resources>(engine, root_);
-    engine.sceneManager().LoadSceneAsync("Main");
-    if (run % 5 == 4) engine.sceneManager().LoadSceneAsync("Main");
+    SCOPED_TRACE("run " + std::to_string(run));
+    {
+      Engine engine;
+      engine.AddModule<Resources>(engine, root_);
+      engine.sceneManager().LoadSceneAsync("Main");
+      if (run % 5 == 4) engine.sceneManager().LoadSceneAsync("Main");
+    }
+    EXPECT_EQ(ThreadCount(), threads);
   }
 }
 
