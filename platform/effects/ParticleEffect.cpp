@@ -37,7 +37,8 @@ void ParticleEffect::Reflect(content::TypeBuilder<ParticleEffect>& b) {
       .Field("playOnAwake", &ParticleEffect::playOnAwake)
       .Field("emissionRate", &ParticleEffect::emissionRate)
       .Field("startColor", &ParticleEffect::startColor)
-      .Field("startSize", &ParticleEffect::startSize);
+      .Field("startSize", &ParticleEffect::startSize)
+      .Field("additive", &ParticleEffect::additive);
 }
 
 void RegisterEffectTypes() {

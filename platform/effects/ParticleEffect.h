@@ -28,6 +28,9 @@ class ParticleEffect : public Component {
   glm::vec4 startColor{1.0f};
   // World units.
   float startSize = 1.0f;
+  // Glows add their light to what is behind them (sparks, flashes); off, the effect is drawn as
+  // soft discs of its colour over it, so fire stays orange on a bright road.
+  bool additive = true;
 
   static void Reflect(content::TypeBuilder<ParticleEffect>& b);
 

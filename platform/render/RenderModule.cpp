@@ -134,13 +134,13 @@ void RenderModule::DrawFrame() {
       const glm::vec3 centre = e->transform().position();
       glm::vec4 color = e->startColor;
       color.a *= 1.0f - t;
-      renderer_->DrawBillboard(centre, e->startSize * (1.0f + 2.0f * t), color);
+      renderer_->DrawBillboard(centre, e->startSize * (1.0f + 2.0f * t), color, e->additive);
       constexpr int kSparks = 6;
       for (int i = 0; i < kSparks; ++i) {
         const float a = 6.2831853f * static_cast<float>(i) / kSparks;
         const glm::vec3 offset(glm::cos(a), 0.6f + 0.4f * glm::sin(3.0f * a), glm::sin(a));
         renderer_->DrawBillboard(centre + offset * (e->startSize * 1.5f * t), e->startSize * 0.4f,
-                                 color);
+                                 color, e->additive);
       }
     }
   }

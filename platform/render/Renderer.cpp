@@ -118,13 +118,13 @@ uniform mat4 uViewProjection;
 uniform vec3 uAxisX;
 uniform vec3 uAxisY;
 uniform vec3 uCameraPosition;
-uniform highp int uAdditive;
+uniform highp int uStyle;  // 0 shadow, 1 disc, 2 glow
 out vec2 vCorner;
 out vec4 vColor;
 void main() {
   vec3 centre = aCentreAndSize.xyz;
   float size = aCentreAndSize.w;
-  if (uAdditive == 1) {
+  if (uStyle == 2) {
     // A glow sits where something was hit, half inside it or on the ground: brought towards
     // the camera by its diameter (which also lifts it over the ground under a camera looking
     // down), at the same place and size on screen, the surfaces around it do not cut it.
@@ -135,6 +135,10 @@ void main() {
       centre += toCamera / distance * pull;
       size *= (distance - pull) / distance;
     }
+  } else if (uStyle == 1) {
+    // A disc covers what it passes, so it is not brought forward; it rises by half its radius
+    // instead, a dome of fire on the ground where it started that climbs as it grows.
+    centre.y += 0.5 * size;
   }
   vec3 world = centre + (uAxisX * aCorner.x + uAxisY * aCorner.y) * size;
   vCorner = aCorner;
@@ -147,14 +151,16 @@ constexpr const char* kQuadFragment = R"(#version 300 es
 precision highp float;
 in vec2 vCorner;
 in vec4 vColor;
-uniform highp int uAdditive;
+uniform highp int uStyle;
 out vec4 fragColor;
 void main() {
   float r = length(vCorner);
   if (r > 1.0) discard;
-  if (uAdditive == 1) {
+  if (uStyle == 2) {
     float glow = 1.0 - smoothstep(0.0, 1.0, r);
     fragColor = vec4(vColor.rgb * vColor.a * glow, 1.0);
+  } else if (uStyle == 1) {
+    fragColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.2, 1.0, r)));
   } else {
     fragColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.35, 1.0, r)));
   }
@@ -188,6 +194,7 @@ Renderer::Renderer() {
   sorted_.reserve(kReservedInstances);
   keys_.reserve(kReservedInstances);
   shadows_.reserve(kReservedQuads);
+  discs_.reserve(kReservedQuads);
   billboards_.reserve(kReservedQuads);
   meshProgram_ = LinkProgram(kMeshVertex, kMeshFragment);
   skyProgram_ = LinkProgram(kSkyVertex, kSkyFragment);
@@ -235,6 +242,7 @@ void Renderer::Begin(const FrameCamera& camera, const RenderEnvironment& environ
   instances_.clear();
   keys_.clear();
   shadows_.clear();
+  discs_.clear();
   billboards_.clear();
 }
 
@@ -345,8 +353,9 @@ void Renderer::DrawBlobShadow(const glm::vec3& centre, float radius) {
   shadows_.push_back({glm::vec4(centre, radius), glm::vec4(0, 0, 0, environment_.shadowStrength)});
 }
 
-void Renderer::DrawBillboard(const glm::vec3& centre, float size, const glm::vec4& color) {
-  billboards_.push_back({glm::vec4(centre, size * 0.5f), color});
+void Renderer::DrawBillboard(const glm::vec3& centre, float size, const glm::vec4& color,
+                             bool additive) {
+  (additive ? billboards_ : discs_).push_back({glm::vec4(centre, size * 0.5f), color});
 }
 
 void Renderer::End(unsigned framebuffer, glm::ivec2 size) {
@@ -363,8 +372,9 @@ void Renderer::End(unsigned framebuffer, glm::ivec2 size) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   DrawSky();
   DrawMeshes();
-  DrawQuads(shadows_, false);
-  DrawQuads(billboards_, true);
+  DrawQuads(shadows_, QuadStyle::Shadow);
+  DrawQuads(discs_, QuadStyle::Disc);
+  DrawQuads(billboards_, QuadStyle::Glow);
   glBindVertexArray(0);
   stats_.uploadedMeshes = meshes_.size() - freeSlots_.size();
 }
@@ -435,14 +445,14 @@ void Renderer::DrawMeshes() {
   }
 }
 
-void Renderer::DrawQuads(const std::vector<Quad>& quads, bool additive) {
+void Renderer::DrawQuads(const std::vector<Quad>& quads, QuadStyle style) {
   if (quads.empty()) return;
   Stream(quadBuffer_, quadCapacity_, quads.data(), quads.size() * sizeof(Quad));
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
-  if (additive)
+  if (style == QuadStyle::Glow)
     glBlendFunc(GL_ONE, GL_ONE);
   else
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -454,11 +464,12 @@ void Renderer::DrawQuads(const std::vector<Quad>& quads, bool additive) {
                      glm::value_ptr(viewProjection));
   // Billboards face the camera; shadows lie flat.
   const glm::mat3 cameraToWorld = glm::transpose(glm::mat3(camera_.view));
-  const glm::vec3 axisX = additive ? cameraToWorld[0] : glm::vec3(1, 0, 0);
-  const glm::vec3 axisY = additive ? cameraToWorld[1] : glm::vec3(0, 0, 1);
+  const bool facing = style != QuadStyle::Shadow;
+  const glm::vec3 axisX = facing ? cameraToWorld[0] : glm::vec3(1, 0, 0);
+  const glm::vec3 axisY = facing ? cameraToWorld[1] : glm::vec3(0, 0, 1);
   glUniform3fv(Uniform(quadProgram_, "uAxisX"), 1, glm::value_ptr(axisX));
   glUniform3fv(Uniform(quadProgram_, "uAxisY"), 1, glm::value_ptr(axisY));
-  glUniform1i(Uniform(quadProgram_, "uAdditive"), additive ? 1 : 0);
+  glUniform1i(Uniform(quadProgram_, "uStyle"), static_cast<GLint>(style));
   glUniform3fv(Uniform(quadProgram_, "uCameraPosition"), 1, glm::value_ptr(camera_.position));
   glBindVertexArray(quadVao_);
   glBindBuffer(GL_ARRAY_BUFFER, quadBuffer_);

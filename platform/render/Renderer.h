@@ -48,8 +48,10 @@ class Renderer {
                 const glm::vec4* colors, std::size_t colorCount);
   // A soft dark disc lying on the horizontal plane through `centre` (world, metres).
   void DrawBlobShadow(const glm::vec3& centre, float radius);
-  // A camera-facing additive glow at `centre` (world) `size` metres across.
-  void DrawBillboard(const glm::vec3& centre, float size, const glm::vec4& color);
+  // A camera-facing glow at `centre` (world) `size` metres across: additive, or a soft disc
+  // of `color` over what is behind it (alpha blended).
+  void DrawBillboard(const glm::vec3& centre, float size, const glm::vec4& color,
+                     bool additive = true);
   // Draws what was collected into `framebuffer`, a `size` pixels drawable.
   void End(unsigned framebuffer, glm::ivec2 size);
 
@@ -64,7 +66,8 @@ class Renderer {
   int Upload(const std::shared_ptr<const Mesh>& mesh);
   void DrawSky();
   void DrawMeshes();
-  void DrawQuads(const std::vector<Quad>& quads, bool additive);
+  enum class QuadStyle { Shadow = 0, Disc = 1, Glow = 2 };  // uStyle of the quad shader
+  void DrawQuads(const std::vector<Quad>& quads, QuadStyle style);
 
   unsigned meshProgram_ = 0, skyProgram_ = 0, quadProgram_ = 0;
   unsigned instanceBuffer_ = 0, quadBuffer_ = 0, quadVao_ = 0, skyVao_ = 0;
@@ -77,7 +80,7 @@ class Renderer {
   std::vector<Instance> instances_;  // in submission order
   std::vector<Instance> sorted_;     // in draw order
   std::vector<std::uint64_t> keys_;  // mesh slot, submesh, instance index
-  std::vector<Quad> shadows_, billboards_;
+  std::vector<Quad> shadows_, discs_, billboards_;
 
   FrameCamera camera_;
   RenderEnvironment environment_;

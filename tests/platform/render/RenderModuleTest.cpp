@@ -250,6 +250,34 @@ TEST_F(RenderModuleTest, PlayingParticleEffectBrightensThePixelsAroundIt) {
   EXPECT_EQ(idle.At(at.x, at.y), Capture(size).At(at.x, at.y)) << "a stopped effect is not drawn";
 }
 
+// An effect that is not additive covers what is behind it with its own colour: orange fire over
+// a bright white wall stays orange instead of washing out to white.
+TEST_F(RenderModuleTest, ACoveringEffectShowsItsColourOverABrightBackground) {
+  const glm::ivec2 size(160, 120);
+  AddShape(PrimitiveShape::Box, {0, 0, 14}, {1, 1, 1, 1}, {30, 30, 0.1f});
+  auto& effect = engine.CreateGameObject("Fire", &scene).AddComponent<ParticleEffect>();
+  effect.transform().SetPosition({0, 0.5f, 8});
+  effect.startColor = {1.0f, 0.45f, 0.1f, 1.0f};
+  effect.startSize = 2.0f;
+  effect.duration = 10.0f;
+  const glm::ivec2 at = Project({0, 0.5f, 8}, size);
+  const glm::u8vec4 wall = Capture(size).At(at.x, at.y);
+  ASSERT_GT(wall.b, 150) << "a bright wall behind";
+  for (const bool additive : {true, false}) {
+    SCOPED_TRACE(additive ? "additive" : "covering");
+    effect.additive = additive;
+    effect.Play();
+    const glm::u8vec4 pixel = Capture(size).At(at.x, at.y);
+    if (additive) {
+      EXPECT_GE(pixel.b, wall.b) << "added light leaves the wall at least as white";
+    } else {
+      EXPECT_GT(pixel.r, 200);
+      EXPECT_LT(pixel.b, wall.b / 2) << "the fire's own colour, not the wall's";
+    }
+    effect.Stop();
+  }
+}
+
 TEST_F(RenderModuleTest, ShadowCasterDarkensTheGroundUnderIt) {
   const glm::ivec2 size(160, 120);
   camera->transform().SetPosition({0, 4, 0});
