@@ -1,5 +1,6 @@
 #include "game/ui/LevelPanel.h"
 
+#include <cstdint>
 #include <string>
 
 #include "commons/init/BaseGameSystems.h"
@@ -46,7 +47,9 @@ void LevelPanel::Open() {
 void LevelPanel::LevelStarted(int /*level*/) {
   if (IsOpen()) return;
   // The saved index, not the event's: they agree, and the saved one is what the player sees.
-  const int shown = Commons::Init::BaseGameSystems::LevelSystem()->LevelIndex() + 1;
+  // In 64 bits: the saved index stops at the largest 32-bit value.
+  const std::int64_t shown =
+      static_cast<std::int64_t>(Commons::Init::BaseGameSystems::LevelSystem()->LevelIndex()) + 1;
   levelIndex->SetText("LEVEL " + std::to_string(shown));
   Open();
 }

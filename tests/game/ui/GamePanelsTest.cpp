@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "commons/levels/LevelSystem.h"
@@ -160,6 +161,16 @@ TEST_F(GamePanels, ResetDuringALevelRestartsItAndTheLevelPanelReopensWithTheSame
   EXPECT_EQ(LevelText(), "LEVEL 1");
   EXPECT_TRUE(Contains("started0"));
   EXPECT_FALSE(Contains("resulted+0")) << "the reset level never resulted";
+}
+
+// The saved index stops at the largest 32-bit value; the number shown is one more.
+TEST_F(GamePanels, TheLastPossibleLevelIndexShowsItsNumber) {
+  world.Tap(*home().startButton);
+  Commons::Data::Persistence::Instance().SetData<std::int32_t>(
+      Commons::Data::CommonData::LevelIndex, std::numeric_limits<std::int32_t>::max());
+  world.Tap(*level().resetButton);
+  ASSERT_TRUE(world.RunUntil([&] { return level().IsOpen(); }, 5.0));
+  EXPECT_EQ(LevelText(), "LEVEL 2147483648");
 }
 
 TEST_F(GamePanels, FinishingTheLevelHidesTheResetButtonAndTheTutorial) {
