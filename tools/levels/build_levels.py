@@ -91,8 +91,9 @@ def finish_arch(transform):
         for i in range(squares):
             x = round(-width / 2 + side * (i + 0.5), 3)
             color = DARK if (i + row) % 2 else WHITE
+            # A blob straight down from 3.5 m would lie on the line like a hole in the road.
             children.append(primitive(f"Banner {row} {i}", "Box", [x, round(3.45 + row * side, 3), 0],
-                                      [round(side, 3), round(side, 3), 0.12], color))
+                                      [round(side, 3), round(side, 3), 0.12], color, shadows=False))
             children.append(primitive(f"Line {row} {i}", "Box",
                                       [x, 0.01, round((row - 0.5) * side, 3)],
                                       [round(side, 3), 0.02, round(side, 3)], color, shadows=False))
