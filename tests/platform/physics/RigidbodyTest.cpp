@@ -96,21 +96,29 @@ TEST_F(PhysicsTest, SettingPositionTeleportsAndTheTransformFollowsAfterTheStep) 
   EXPECT_NEAR(glm::distance(rb.position(), glm::vec3(-3, 0, 0)), 0.0f, 1e-5f);
 }
 
+// Also after both have rested long enough to sleep (a still kinematic body rests inside Bullet).
 TEST_F(PhysicsTest, KinematicBodyPushesADynamicOne) {
   AddBox(Make("Floor", {0, -0.5f, 0}), {40, 1, 40});
-  GameObject& crate = Make("Crate", {0, 0.5f, 0});
-  AddBox(crate, {1, 1, 1});
-  AddBody(crate, false);
-  GameObject& pusher = Make("Pusher", {-2, 0.5f, 0});
-  AddBox(pusher, {1, 1, 1});
-  AddBody(pusher, true);
-  Steps(10);
-  for (int i = 0; i < 50; ++i) {
-    pusher.transform().SetPosition({-2.0f + 0.06f * static_cast<float>(i), 0.5f, 0});
-    Step();
+  for (const int rest : {10, 150}) {
+    SCOPED_TRACE("after " + std::to_string(rest) + " steps at rest");
+    const float z = rest == 10 ? -5.0f : 5.0f;
+    GameObject& crate = Make("Crate", {0, 0.5f, z});
+    AddBox(crate, {1, 1, 1});
+    Rigidbody& crateBody = AddBody(crate, false);
+    GameObject& pusher = Make("Pusher", {-2, 0.5f, z});
+    AddBox(pusher, {1, 1, 1});
+    AddBody(pusher, true);
+    Steps(rest);
+    if (rest > 100) {
+      EXPECT_TRUE(crateBody.IsSleeping());
+    }
+    for (int i = 0; i < 50; ++i) {
+      pusher.transform().SetPosition({-2.0f + 0.06f * static_cast<float>(i), 0.5f, z});
+      Step();
+    }
+    EXPECT_GT(crate.transform().position().x, 0.5f);
+    EXPECT_GT(crate.transform().position().x, pusher.transform().position().x);
   }
-  EXPECT_GT(crate.transform().position().x, 0.5f);
-  EXPECT_GT(crate.transform().position().x, pusher.transform().position().x);
 }
 
 TEST_F(PhysicsTest, SwitchingKinematicKeepsTheBodyAndStopsItFalling) {

@@ -62,25 +62,6 @@ INSTANTIATE_TEST_SUITE_P(EachSide, StillPairTest,
                            return "";
                          });
 
-// The crate and the pusher have both come to rest; the pusher still shoves it off its place.
-TEST_F(PhysicsTest, KinematicBodyAfterALongRestPushesASleepingBody) {
-  AddBox(Make("Floor", {0, -0.5f, 0}), {40, 1, 40});
-  GameObject& crate = Make("Crate", {0, 0.5f, 0});
-  AddBox(crate, {1, 1, 1});
-  Rigidbody& crateBody = AddBody(crate, false);
-  GameObject& pusher = Make("Pusher", {-2, 0.5f, 0});
-  AddBox(pusher, {1, 1, 1});
-  AddBody(pusher, true);
-  Steps(kLongRest);
-  ASSERT_TRUE(crateBody.IsSleeping());
-  for (int i = 0; i < 50; ++i) {
-    pusher.transform().SetPosition({-2.0f + 0.06f * static_cast<float>(i), 0.5f, 0});
-    Step();
-  }
-  EXPECT_GT(crate.transform().position().x, 0.5f);
-  EXPECT_GT(crate.transform().position().x, pusher.transform().position().x);
-}
-
 // A still kinematic platform does not keep what lies on it awake; lifting it wakes it and
 // carries it up.
 TEST_F(PhysicsTest, BodyOnAStillKinematicPlatformSleepsUntilThePlatformMoves) {
