@@ -283,6 +283,7 @@ struct PhysicsWorld::Impl {
   void UnregisterBody(Rigidbody& rb);
   void GrowBodyPool();
   void RebuildBody(BodyEntry& b);
+  void LeaveWorld(BodyEntry& b);  // out of this world (and Bullet's, if it was there)
   void MarkSettingsChanged(BodyEntry& b);
   // Rebuilds a body whose settings changed; the rest of the layer calls it before it reads or
   // drives a body, so settings hold for the next call and many changes cost one rebuild.
@@ -305,7 +306,6 @@ struct PhysicsWorld::Impl {
   // the bodies touching it awake.
   void SleepStill();
   void MarkMoved(BodyEntry& b);
-  void LeaveWorld(BodyEntry& b);
   void MarkMoved(ColliderEntry& e);
   void WriteBack();
 

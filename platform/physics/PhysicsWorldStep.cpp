@@ -11,7 +11,7 @@ using detail::ToGlm;
 void PhysicsWorld::Impl::Step(float dt) {
   SyncBeforeStep();
   world.stepSimulation(dt, 0, dt);
-  // Bullet's own step does this for the kinematic bodies in its world.
+  // Bullet's own step works out the speed of the kinematic bodies in its world.
   bodySlots.ForEach([&](std::size_t i) {
     BodyEntry& b = *bodies[i];
     if (b.rb != nullptr && b.inWorld && !b.inBullet && !b.still) b.body->saveKinematicState(dt);
@@ -76,8 +76,9 @@ void PhysicsWorld::Impl::SyncBeforeStep() {
       const btTransform pose = ObjectPose(t);
       if (!SameTransform(pose, b.body->getWorldTransform())) {
         b.body->setWorldTransform(pose);
-        if (b.kinematic) MarkMoved(b);
-        if (!b.kinematic) {
+        if (b.kinematic) {
+          MarkMoved(b);
+        } else {
           // Moving a dynamic body's transform teleports it.
           b.body->setInterpolationWorldTransform(pose);
           b.body->activate(true);
