@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "apps/vantor/Autopilot.h"
-#include "apps/vantor/LevelTally.h"
-#include "apps/vantor/PanelButtons.h"
-#include "apps/vantor/Trace.h"
+#include "game/autoplay/Autopilot.h"
+#include "game/autoplay/LevelTally.h"
+#include "game/autoplay/PanelButtons.h"
+#include "game/session/Trace.h"
 #include "commons/data/Persistence.h"
 #include "commons/data/SaveFileReader.h"
 #include "commons/init/BaseGameSystems.h"

@@ -3,7 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "apps/vantor/CheckLevels.h"
+#include "game/checks/CheckLevels.h"
 #include "apps/vantor/GameApp.h"
 #include "platform/app/Application.h"
 #include "platform/services/AmplitudeClient.h"

@@ -20,7 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "apps/vantor/Autopilot.h"
+#include "game/autoplay/Autopilot.h"
 #include "platform/log/Log.h"
 #include "tests/apps/vantor/GameWorld.h"
 #include "tests/support/AllocationCounter.h"

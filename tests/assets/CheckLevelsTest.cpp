@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "apps/vantor/CheckLevels.h"
+#include "game/checks/CheckLevels.h"
 #include "platform/log/Log.h"
 
 namespace vantor::app {

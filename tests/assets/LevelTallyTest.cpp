@@ -1,4 +1,4 @@
-#include "apps/vantor/LevelTally.h"
+#include "game/autoplay/LevelTally.h"
 
 #include <cstdio>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "apps/vantor/Autopilot.h"
+#include "game/autoplay/Autopilot.h"
 
 #include <cmath>
 #include <memory>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/vantor/Autopilot.h"
-#include "apps/vantor/PanelButtons.h"
+#include "game/autoplay/Autopilot.h"
+#include "game/autoplay/PanelButtons.h"
 #include "commons/data/Persistence.h"
 #include "commons/init/BaseGameSystems.h"
 #include "commons/levels/LevelEvents.h"

@@ -1,4 +1,4 @@
-#include "apps/vantor/LateralPlanner.h"
+#include "game/autoplay/LateralPlanner.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "apps/vantor/CheckLevels.h"
+#include "game/checks/CheckLevels.h"
 
 #include <unistd.h>
 
@@ -10,8 +10,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "apps/vantor/Autopilot.h"
-#include "apps/vantor/TrackView.h"
+#include "game/autoplay/Autopilot.h"
+#include "game/autoplay/TrackView.h"
 #include "commons/data/CommonData.h"
 #include "commons/data/Persistence.h"
 #include "commons/init/BaseGameSystems.h"

@@ -1,4 +1,4 @@
-#include "apps/vantor/Finger.h"
+#include "game/autoplay/Finger.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,8 +7,8 @@
 
 #include <glm/glm.hpp>
 
-#include "apps/vantor/LateralPlanner.h"
-#include "apps/vantor/TrackView.h"
+#include "game/autoplay/LateralPlanner.h"
+#include "game/autoplay/TrackView.h"
 #include "platform/core/Ref.h"
 
 namespace platform {

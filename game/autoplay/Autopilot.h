@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "apps/vantor/Finger.h"
-#include "apps/vantor/LateralPlanner.h"
-#include "apps/vantor/LevelReader.h"
+#include "game/autoplay/Finger.h"
+#include "game/autoplay/LateralPlanner.h"
+#include "game/autoplay/LevelReader.h"
 #include "platform/input/InputSource.h"
 
 namespace vantor::app {

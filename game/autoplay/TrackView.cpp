@@ -1,4 +1,4 @@
-#include "apps/vantor/TrackView.h"
+#include "game/autoplay/TrackView.h"
 
 #include <algorithm>
 #include <limits>

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/core/Engine.h"
 
@@ -33,7 +33,8 @@ class Trace {
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
 
-  void Write(const std::string& event, nlohmann::json fields = nlohmann::json::object());
+  void Write(const std::string& event);
+  void Write(const std::string& event, nlohmann::json fields);
 
  private:
   platform::Engine& engine_;

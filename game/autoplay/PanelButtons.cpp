@@ -1,6 +1,6 @@
-#include "apps/vantor/PanelButtons.h"
+#include "game/autoplay/PanelButtons.h"
 
-#include "apps/vantor/ButtonPresser.h"
+#include "game/autoplay/ButtonPresser.h"
 #include "commons/init/BaseGameSystems.h"
 #include "commons/levels/LevelEvents.h"
 #include "commons/levels/LevelSystem.h"

@@ -1,6 +1,8 @@
-#include "apps/vantor/Trace.h"
+#include "game/session/Trace.h"
 
 #include <stdexcept>
+
+#include <nlohmann/json.hpp>
 
 #include "commons/levels/LevelEvents.h"
 #include "commons/player/PlayerEntity.h"
@@ -168,6 +170,10 @@ Trace::~Trace() {
   ContextScreenManager::OnATTInitializationCompleted.UnsubscribeAll(this);
   platform::AmplitudeClient::OnEventLogged.UnsubscribeAll(this);
   if (input_ != nullptr) input_->eventAccepted.UnsubscribeAll(this);
+}
+
+void Trace::Write(const std::string& event) {
+  Write(event, nlohmann::json::object());
 }
 
 void Trace::Write(const std::string& event, nlohmann::json fields) {

@@ -1,4 +1,4 @@
-#include "apps/vantor/ButtonPresser.h"
+#include "game/autoplay/ButtonPresser.h"
 
 #include <utility>
 

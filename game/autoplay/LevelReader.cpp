@@ -1,4 +1,4 @@
-#include "apps/vantor/LevelReader.h"
+#include "game/autoplay/LevelReader.h"
 
 #include <algorithm>
 #include <cmath>
