@@ -165,6 +165,7 @@ void PlayerMovementHandler::HandleTap() {
 }
 
 void PlayerMovementHandler::HandleDrag(float signedX) {
+  if (std::isnan(signedX)) return;
   const float gain = targetHeight > BASE_MODEL_HEIGHT ? settings.DragMultiplierWithRocket()
                                                       : settings.DragMultiplierNoRocket();
   lateralShift = std::clamp(lateralShift - gain * signedX, -LATERAL_LIMIT, LATERAL_LIMIT);

@@ -84,7 +84,8 @@ class PlayerMovementHandler {
   void FixedUpdate();
 
   void HandleTap();
-  // signedX is one drag event's horizontal swipe, in [-1, 1].
+  // signedX is one drag event's horizontal swipe, in [-1, 1]; a NaN is ignored, since the band
+  // cannot clamp it and it would leave the rider nowhere.
   void HandleDrag(float signedX);
   void HandleTapRelease() {}
 

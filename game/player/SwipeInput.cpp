@@ -11,14 +11,16 @@ namespace tarvo::Vantor::Gameplay {
 namespace {
 constexpr float kNormalizeEpsilon = 0.00001f;
 
-// d.x clamped with d to `radius` in length, as a fraction of the radius. For radius > 0 that
-// is d.x / radius inside the radius and the x of d's direction outside it; a radius of 0 keeps
-// the outside rule rather than dividing by zero, so a zero-sized swipe circle steers by
-// direction and never reports NaN.
-float NormalizedSwipeX(const glm::vec2& d, float radius) {
-  const float length = glm::length(d);
-  if (length <= radius && radius > 0.0f) return d.x / radius;
-  return length <= kNormalizeEpsilon ? 0.0f : d.x / length;
+// The x of `to` − `from` clamped in length to `radius`, as a fraction of the radius. For
+// radius > 0 that is d.x / radius inside the radius and the x of d's direction outside it; a
+// radius of 0 keeps the outside rule rather than dividing by zero, so a zero-sized swipe circle
+// steers by direction. Worked in double, where the difference of two finite floats and its
+// length cannot overflow, so the result is finite (within [-1, 1]) for any finite positions.
+float NormalizedSwipeX(const glm::vec2& to, const glm::vec2& from, float radius) {
+  const glm::dvec2 d = glm::dvec2(to) - glm::dvec2(from);
+  const double length = glm::length(d);
+  if (length <= radius && radius > 0.0f) return static_cast<float>(d.x / radius);
+  return length <= kNormalizeEpsilon ? 0.0f : static_cast<float>(d.x / length);
 }
 }  // namespace
 
@@ -45,9 +47,9 @@ void SwipeInput::OnPointerDown(const platform::input::PointerEventData& eventDat
 
 void SwipeInput::OnDrag(const platform::input::PointerEventData& eventData) {
   if (!ShouldProcessInput(eventData)) return;
-  const glm::vec2 d = eventData.position - joystickCenterPos;
+  const float swipeX = NormalizedSwipeX(eventData.position, joystickCenterPos, joystickRadius);
   joystickCenterPos = eventData.position;
-  Handler().HandleDrag(NormalizedSwipeX(d, joystickRadius));
+  Handler().HandleDrag(swipeX);
 }
 
 void SwipeInput::OnPointerUp(const platform::input::PointerEventData& eventData) {

@@ -73,6 +73,13 @@ float Closing(float damp, float dt) {
   if (damp <= 0.0f) return 1.0f;
   return 1.0f - std::pow(damp, std::max(dt, 0.0f) * DampedTransform::kRate);
 }
+
+bool IsFinite(const glm::vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+bool IsFinite(const glm::quat& q) {
+  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
 }  // namespace
 
 void DampedTransform::Evaluate(float dt) {
@@ -81,6 +88,10 @@ void DampedTransform::Evaluate(float dt) {
   const Transform* s = source();
   const glm::vec3 rigidPosition = s != nullptr ? s->TransformPoint(bindPosition_) : bindPosition_;
   glm::quat rigidRotation = s != nullptr ? s->rotation() * bindRotation_ : bindRotation_;
+  // A lag that went non-finite (its source passed through a NaN pose) would stay so for good,
+  // since every later step mixes it in: it starts again from the rigid pose.
+  if (!IsFinite(lastPosition_)) lastPosition_ = rigidPosition;
+  if (!IsFinite(lastRotation_)) lastRotation_ = rigidRotation;
   const glm::vec3 position = glm::mix(lastPosition_, rigidPosition, Closing(dampPosition_, dt));
   if (glm::dot(lastRotation_, rigidRotation) < 0.0f) rigidRotation = -rigidRotation;
   const glm::quat rotation =

@@ -139,7 +139,9 @@ void InputModule::Handle(const InputEvent& event) {
     keysDown_[index] = true;
     return;
   }
-  if (!std::isfinite(event.position.x) || !std::isfinite(event.position.y)) return;
+  // Also false for NaN.
+  const auto onSomeDisplay = [](float v) { return std::abs(v) <= kMaxCoordinate; };
+  if (!onSomeDisplay(event.position.x) || !onSomeDisplay(event.position.y)) return;
 
   Pointer* pointer = FindPressed(event.pointerId);
   const auto raycast = [&](const glm::vec2& at) {

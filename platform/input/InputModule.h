@@ -30,7 +30,8 @@ namespace platform::input {
 // pointer become drag events only once it has moved `dragThreshold` pixels from where it went
 // down (and only when it moved); an up ends the press. Events a real device cannot produce (a
 // second down of a pressed pointer, a move or up of a pointer that is not down, a position
-// that is not finite, more than kMaxPointers pressed at once) are dropped.
+// that is not finite or lies more than kMaxCoordinate pixels from the origin, more than
+// kMaxPointers pressed at once) are dropped.
 class InputModule final : public EngineModule {
  public:
   // Pixels a press must move before it drags, as a desktop event system's default.
@@ -39,6 +40,10 @@ class InputModule final : public EngineModule {
   static constexpr int kDefaultScreenWidth = 1080;
   static constexpr int kDefaultScreenHeight = 1920;
   static constexpr std::size_t kMaxPointers = 10;
+  // Pixels, either axis. No display is this large, and a mouse held past the window's edge
+  // reports desktop positions far inside it; keeping positions this small also keeps every
+  // difference of two of them, and its square, finite in a float.
+  static constexpr float kMaxCoordinate = 1.0e6f;
 
   // What lies under a screen position (pixels). Set by whatever knows the scene (UI, physics).
   using Raycaster = std::function<RaycastResult(const glm::vec2& screenPosition)>;

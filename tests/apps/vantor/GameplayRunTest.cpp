@@ -266,5 +266,24 @@ TEST_F(GameplayRun, AFingerThatNeverSteersLosesALevelOfTheGame) {
   EXPECT_THAT(run.out, HasSubstr(" failed in "));
 }
 
+// One swipe from x = -3e38 to +3e38 (no device's positions) and then only taps: those events
+// are dropped, so the rider rides straight into the first stone, twice, and stays at level 0.
+TEST_F(GameplayRun, ASwipeNoDeviceCanMakeDoesNotLetATappingFingerWin) {
+  const fs::path script = fs::path(VANTOR_ASSET_SCRIPTS) / "OverflowingSwipe.jsonl";
+  const RunResult run = Vantor(On(VANTOR_ASSETS, "--levels 2 --script " + script.string()));
+  EXPECT_EQ(run.exitCode, 4) << run.output;
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  for (const auto& line : lines)
+    EXPECT_THAT(line, HasSubstr("level 0 Level_1 failed")) << run.out;
+  for (const auto& line : run.trace)
+    if (line["event"] == "input") {
+      EXPECT_EQ(line["position"][0], 540.0) << line.dump();
+    }
+  const RunResult dump = Vantor("save dump");
+  ASSERT_EQ(dump.exitCode, 0) << dump.output;
+  EXPECT_EQ(Json::parse(dump.out).value("10000", -1), 0) << dump.out;
+}
+
 }  // namespace
 }  // namespace vantor::testing

@@ -117,6 +117,8 @@ TEST(PlayerMovementHandlerTest, SwipesStopAtTheBandEdgesAndComeBackFromThere) {
       {{-1.0f, -1.0f, -1.0f, 0.25f}, {1.0f, 1.9f, 1.9f, 1.65f}},
       {{0.95f, 0.95f, 0.95f, -1.0f, -1.0f, -1.0f, -1.0f},
        {-0.95f, -1.9f, -1.9f, -0.9f, 0.1f, 1.1f, 1.9f}},
+      // A NaN is passed over rather than let through the clamp; an infinity stops at the edge.
+      {{0.5f, std::nanf(""), -0.5f, INFINITY}, {-0.5f, -0.5f, 0.0f, -1.9f}},
   };
   for (const Case& c : cases) {
     MovementRig rig(Straight({0, 0, 0}, {0, 0, 30}));

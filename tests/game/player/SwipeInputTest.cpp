@@ -244,6 +244,29 @@ TEST(SwipeInputTest, ZeroRadiusSteersByDirectionInsteadOfDividingByZero) {
   EXPECT_EQ((std::vector<float>{1.0f, -1.0f, 0.0f, 0.6f}), drags);
 }
 
+// The input module drops such positions; the swipe itself must still not make a NaN of a move
+// whose difference overflows a float.
+TEST(SwipeInputTest, AMoveTooLargeForAFloatStillReportsItsDirection) {
+  struct Case {
+    glm::vec2 from, to;
+    float reported;
+  };
+  for (const Case c : {Case{{-3e38f, 960}, {3e38f, 960}, 1.0f},
+                       Case{{3e38f, 960}, {-3e38f, 960}, -1.0f},
+                       Case{{-3e38f, -3e38f}, {3e38f, 3e38f}, std::sqrt(0.5f)},
+                       Case{{540, -3.4e38f}, {540, 3.4e38f}, 0.0f}}) {
+    SwipeWorld world;
+    LevelEvents::TriggerLevelStarted(0);
+    platform::input::PointerEventData e;
+    e.position = c.from;
+    world.input->OnPointerDown(e);
+    e.position = c.to;
+    world.input->OnDrag(e);
+    ASSERT_EQ(1u, world.handler->Drags().size());
+    EXPECT_FLOAT_EQ(c.reported, world.handler->Drags()[0]) << c.from.x << " to " << c.to.x;
+  }
+}
+
 TEST(SwipeInputTest, PlayerWithoutSwipeHandlerFailsAtTheFirstAcceptedEvent) {
   SwipeWorld world({.playerHasHandler = false});
   LevelEvents::TriggerLevelStarted(0);

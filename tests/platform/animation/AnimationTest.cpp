@@ -202,6 +202,24 @@ TEST_F(DampedTest, HigherDampLagsFurther) {
   EXPECT_GT(other.transform().position().z, 0.0f);
 }
 
+TEST_F(DampedTest, ALagThatWentNaNFollowsAgainOnceTheSourceIsFinite) {
+  auto& d = child.AddComponent<DampedTransform>();
+  d.SetDampPosition(0.5f);
+  d.SetDampRotation(0.5f);
+  engine.RunFrame();
+  const float nan = std::nanf("");
+  parent.transform().SetPositionAndRotation({nan, 0, 0}, glm::quat(nan, 0, 0, 0));
+  engine.RunFrame();
+  ASSERT_TRUE(std::isnan(child.transform().position().x)) << "the NaN reached the lag";
+  parent.transform().SetPositionAndRotation({3, 0, 0}, glm::quat(1, 0, 0, 0));
+  engine.RunFrame();
+  EXPECT_NEAR(glm::distance(child.transform().position(), glm::vec3(3, 1, 0)), 0.0f, 1e-5f);
+  EXPECT_NEAR(glm::dot(child.transform().rotation(), glm::quat(1, 0, 0, 0)), 1.0f, 1e-5f);
+  parent.transform().SetPosition({5, 0, 0});
+  engine.RunFrames(60);
+  EXPECT_NEAR(glm::distance(child.transform().position(), glm::vec3(5, 1, 0)), 0.0f, 1e-4f);
+}
+
 TEST_F(DampedTest, ConstraintsSeeTheFramesTweenedPose) {
   child.AddComponent<DampedTransform>().SetDampPosition(0.0f);
   engine.RunFrame();

@@ -169,11 +169,16 @@ TEST(InputModuleTest, FirstDragReportsThePositionAndItsDeltaFromThePreviousEvent
 
 TEST(InputModuleTest, EventsNoDeviceProducesAreDropped) {
   // Not checked like a script file: what a live source might send after a lost focus.
+  // Positions far out of any display are dropped too (their differences would overflow); a
+  // mouse held past the window's edge a few thousand pixels out still drags.
   InputWorld world({Drag(0, 0, 50, 50), Up(0, 0, 50, 50), Down(0, 0, 10, 10), Down(0, 0, 900, 900),
-                    Drag(0, 0, std::nanf(""), 10), Up(0, 0, 20, 10), Up(0, 0, 20, 10)});
+                    Drag(0, 0, std::nanf(""), 10), Drag(0, 0, 3e38f, 10), Drag(0, 0, 10, -2e6f),
+                    Down(0, 1, -3e38f, 10), Up(0, 1, -3e38f, 10), Drag(0, 0, -5000, 10),
+                    Up(0, 0, 20, 10), Up(0, 0, 20, 10)});
   world.engine.RunFrame();
-  EXPECT_EQ("du", world.Kinds());
-  EXPECT_EQ(glm::vec2(10, 10), world.receiver.log[1].pressPosition);
+  EXPECT_EQ("dmu", world.Kinds());
+  EXPECT_EQ(glm::vec2(-5010, 0), world.receiver.log[1].delta);
+  EXPECT_EQ(glm::vec2(10, 10), world.receiver.log[2].pressPosition);
 }
 
 TEST(InputModuleTest, TenFingersAtOnceAndNoMore) {
