@@ -8,9 +8,19 @@
 #include "game/init/Feedback.h"
 #include "platform/content/TypeBuilder.h"
 #include "platform/core/Engine.h"
+#include "platform/core/EngineStore.h"
+#include "platform/log/Log.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace tarvo::Vantor::Gameplay {
+namespace {
+// Whether this game has said that an explosion filled its query: said once, since a level
+// built that densely fills it at every barrel.
+struct FullQueryReport {
+  bool said = false;
+};
+platform::EngineScoped<FullQueryReport> fullQueryReport;
+}  // namespace
 
 void BarrelTNT::ExplosionForceHolder::Reflect(
     platform::content::TypeBuilder<ExplosionForceHolder>& b) {
@@ -57,6 +67,13 @@ void BarrelTNT::Explode() {
 
   const int count = platform::PhysicsWorld::Get().OverlapSphere(position, explosionRadius,
                                                                 overlapResults, explosionLayer);
+  if (static_cast<std::size_t>(count) == overlapResults.size() && !fullQueryReport.Get().said) {
+    fullQueryReport.Get().said = true;
+    platform::log::Warning(
+        "BarrelTNT on '{}': the explosion reached {} colliders, as many as it acts on; any more "
+        "within its {} m are left out (said once)",
+        gameObject().name(), overlapResults.size(), explosionRadius);
+  }
   for (int i = 0; i < count; ++i) {
     platform::Collider* collider = overlapResults[static_cast<std::size_t>(i)];
     // A barrel that went off earlier in this chain is already on its way out, and its obstacle

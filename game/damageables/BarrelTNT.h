@@ -41,7 +41,8 @@ class BarrelTNT final : public DamageableBase {
     float explosionSpinForce = 0.0f;
   };
 
-  // Colliders one explosion can reach; more in its radius are left out.
+  // Colliders one explosion can reach; more in its radius are left out, and the first
+  // explosion of a game that fills its query says so in the log.
   static constexpr std::size_t MAX_EXPLOSION_COLLIDERS = 64;
 
   Gameplay::DamageableType DamageableType() const override {

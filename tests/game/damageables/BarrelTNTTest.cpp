@@ -9,6 +9,7 @@
 #include "game/damageables/BarrelTNT.h"
 #include "game/damageables/Stone.h"
 #include "game/damageables/Tank.h"
+#include "platform/log/Log.h"
 #include "tests/game/damageables/ObstacleWorld.h"
 
 namespace tarvo::Vantor::Gameplay::testing {
@@ -178,6 +179,34 @@ TEST_F(BarrelTest, ItsOwnOtherColliderInReachDoesNotSetItOffTwice) {
   EXPECT_TRUE(barrel->RocketHit(1, {0, 0, 0}));
   EXPECT_EQ(explosions.size(), 1u);
   EXPECT_EQ(destroyedEvents, 1);
+}
+
+// The query's buffer holds MAX_EXPLOSION_COLLIDERS; a crowd larger than that is cut there, and
+// the log says so once rather than at every barrel that fills it.
+TEST_F(BarrelTest, ACrowdLargerThanTheQueryIsCutAtItsBoundAndLoggedOnce) {
+  constexpr int kStones = static_cast<int>(BarrelTNT::MAX_EXPLOSION_COLLIDERS) + 6;
+  std::vector<BarrelTNT*> barrels;
+  std::vector<Stone*> stones;
+  {
+    Engine::LifecycleBatch batch(engine);
+    for (const float z : {0.0f, 100.0f}) {
+      barrels.push_back(&MakeBarrel("Barrel", {0, 0, z}));
+      for (int i = 0; i < kStones; ++i)
+        stones.push_back(&MakeObstacle<Stone>("Stone", {0, 0.01f * static_cast<float>(i), z}, 1));
+    }
+  }
+  platform::log::Capture log;
+  for (BarrelTNT* barrel : barrels)
+    EXPECT_TRUE(barrel->RocketHit(1, {0, 0, 0}));
+  const auto dead = std::count_if(stones.begin(), stones.end(), [](Stone* s) { return s->IsDead(); });
+  // Each barrel's own box (already off) is not in the query, so 64 stones per barrel take it.
+  EXPECT_EQ(dead, 2 * static_cast<long>(BarrelTNT::MAX_EXPLOSION_COLLIDERS));
+  int warnings = 0;
+  for (const auto& entry : log.Entries())
+    if (entry.level == platform::log::Level::Warning &&
+        entry.message.find("64 colliders") != std::string::npos)
+      ++warnings;
+  EXPECT_EQ(warnings, 1) << (log.Entries().empty() ? "" : log.Entries().front().message);
 }
 
 struct FaultCase {
