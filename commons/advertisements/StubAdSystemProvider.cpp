@@ -5,6 +5,7 @@
 
 #include "commons/init/Errors.h"
 #include "commons/timer/TimerUtility.h"
+#include "platform/core/Component.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 
@@ -23,20 +24,34 @@ StubAdSystemProvider::~StubAdSystemProvider() {
 
 void StubAdSystemProvider::Initialize(IAdSystemListener* listener) {
   AdSystemProviderBase::Initialize(listener);
-  Utility::TimerUtility::Instance()->RegisterTimer(
+  connectTimerId = Utility::TimerUtility::Instance()->RegisterTimer(
       kConnectDelay, Utility::CountdownScope::Game,
       [this, weak = std::weak_ptr<bool>(alive), listener](const std::string&) {
         if (weak.expired()) return;
+        connectTimerId.clear();
         isConnected = true;
         if (listener != nullptr && Listener() == listener)
           listener->OnSystemInitializationResult(SdkInitializationResult::Success);
       });
 }
 
+void StubAdSystemProvider::Release() {
+  AdSystemProviderBase::Release();
+  if (connectTimerId.empty()) return;
+  if (Utility::TimerUtility* timers = Utility::TimerUtility::Instance())
+    timers->CancelTimer(connectTimerId);
+  connectTimerId.clear();
+}
+
 void StubAdSystemProvider::Setup() {
   platform::GameObject& go = platform::Engine::Current().CreateGameObject("");
   stubViewGO = platform::Ref<platform::GameObject>(go);
-  view = &viewFactory(go);
+  IStubAdView& made = viewFactory(go);
+  auto* component = dynamic_cast<platform::Component*>(&made);
+  if (component == nullptr)
+    throw std::invalid_argument("the stub ad view factory must return a component");
+  viewComponent = platform::Ref<platform::Component>(*component);
+  view = &made;
   view->Setup(go,
               [this](ButtonTypes button, PanelType panel) { OnStubPanelFeedback(button, panel); });
   PrepareProviders();
@@ -46,17 +61,24 @@ void StubAdSystemProvider::PrepareProviders() {
   banner = std::make_unique<StubBannerProvider>(
       [this](BannerInteractionEvents e) { SetBannerInteractionEvent(e); },
       [this](BannerBufferEvents e) { SetBannerBufferEvent(e); },
-      [this] { view->Show(PanelType::Banner); }, [this] { view->HideBanner(); });
+      [this] { ShowPanel(PanelType::Banner); },
+      [this] {
+        if (IStubAdView* v = View()) v->HideBanner();
+      });
   interstitial = std::make_unique<StubInterstitialProvider>(
       [this](InterstitialInteractionEvents e) { SetInterstitialInteractionEvent(e); },
       [this](InterstitialBufferEvents e) { SetInterstitialBufferEvent(e); },
-      [this] { view->Show(PanelType::Interstitial); });
+      [this] { ShowPanel(PanelType::Interstitial); });
   rewarded = std::make_unique<StubRewardedVideoProvider>(
       [this](RewardedVideoDisplayEvents e) { SetRewardedVideoDisplayEvent(e); },
       [this](RewardedVideoInteractionEvents e) { SetRewardedVideoInteractionEvent(e); },
       [this](RewardedVideoBufferEvents e) { SetRewardedVideoBufferEvent(e); },
       [this](const std::string& label, float amount) { SetRewardEvent(label, amount); },
-      [this] { view->Show(PanelType::Rewarded); });
+      [this] { ShowPanel(PanelType::Rewarded); });
+}
+
+void StubAdSystemProvider::ShowPanel(PanelType type) {
+  if (IStubAdView* v = View()) v->Show(type);
 }
 
 StubBannerProvider* StubAdSystemProvider::StubBanner() const {

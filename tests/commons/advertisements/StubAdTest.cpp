@@ -72,6 +72,21 @@ TEST(StubAdSystemProviderTest, ConnectsFiveSecondsAfterInitializeAndReportsSucce
   EXPECT_EQ("TestAdUnit", provider->AdUnitIDs().UnitID());
 }
 
+// A load asked for before the stub has connected restarts it; the start-up the restart gave up
+// must not report as well, or every load that follows it is made and reported twice.
+TEST(StubAdSystemProviderTest, ARestartBeforeConnectingStartsUpOnceAndLoadsOnce) {
+  StubWorld world;
+  world.ads.Initialize();
+  world.RunSeconds(1.0);
+  world.ads.RewardedVideo().Load();
+  world.RunSeconds(4.5);
+  EXPECT_FALSE(world.ads.IsConnected()) << "the restart's own 5 s have not passed";
+  world.RunSeconds(4.0);
+  EXPECT_TRUE(world.ads.IsConnected());
+  EXPECT_THAT(world.log,
+              ElementsAre("init Success", "rewarded buffer Loaded", "interstitial buffer Loaded"));
+}
+
 TEST(StubAdSystemProviderTest, TheViewIsBuiltOnceHiddenWithItsThreePanels) {
   StubWorld world;
   world.ads.Initialize();
@@ -169,6 +184,28 @@ TEST(StubAdSystemProviderTest, ABannerOfAnyPlaceAndSizeIsTheSameTopStripOneSecon
     EXPECT_FALSE(world.ads.Banner().IsShown());
     EXPECT_FALSE(world.View().BannerMaster()->activeSelf());
   }
+}
+
+// The view lives in the scene that was active at set-up; once that scene is gone, ads still run
+// their course and report, with nothing to draw them on.
+TEST(StubAdSystemProviderTest, AdsShownAfterTheViewsSceneWasUnloadedDrawNothing) {
+  StubWorld world;
+  auto& level = world.engine.sceneManager().CreateScene("Level");
+  world.engine.sceneManager().SetActiveScene(level);
+  world.Ready();
+  ASSERT_EQ(&level, &world.View().gameObject().scene());
+  world.engine.sceneManager().UnloadSceneAsync("Level");
+  world.RunSeconds(0.1);
+  EXPECT_EQ(nullptr, world.ads.Provider().View());
+  EXPECT_EQ(nullptr, world.ads.Provider().ViewObject());
+  world.ads.RewardedVideo().Show();
+  world.ads.Interstitial().Show();
+  world.ads.Banner().LoadAndShowBanner(BannerPositionType::TopCenter);
+  world.RunSeconds(1.1);
+  world.ads.Banner().HideBanner();
+  EXPECT_THAT(world.log, ::testing::IsSupersetOf({"rewarded display Shown",
+                                                  "interstitial interaction Shown",
+                                                  "banner buffer Loaded"}));
 }
 
 TEST(StubAdSystemProviderTest, WithTheTimeScaleAtZeroNothingAdvances) {
