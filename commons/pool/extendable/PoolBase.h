@@ -92,12 +92,14 @@ class PoolBase {
   }
 
   // The oldest idle element, made first when none is idle; woken when the parameters say so.
-  // Throws PoolOvercapacityException when none is idle and maxCapacity elements are alive. The
-  // reference stays valid until the element is destroyed.
+  // Throws PoolOvercapacityException when none is idle and maxCapacity elements are alive (an
+  // element in use that was destroyed behind the pool's back no longer counts). The reference
+  // stays valid until the element is destroyed.
   virtual T& Next() {
     std::uint32_t index = 0;
     for (;;) {
       if (queue.IsEmpty()) [[unlikely]] {
+        if (liveCount >= parameters.maxCapacity && elementsCanVanish) ForgetVanishedInUse();
         if (liveCount >= parameters.maxCapacity) throw PoolOvercapacityException();
         CreateNew();
       }
@@ -107,15 +109,20 @@ class PoolBase {
       Forget(*records[index].element);
     }
     backoffEngine.Reset();
+    isOverMax = queue.Count() > parameters.max;
     Record& record = records[index];
     if (parameters.willWakeUpNextElement) record.element->WakeElement();
     record.handedOut = ++handOuts;
     return *record.element;
   }
 
-  std::size_t Total() const { return liveCount; }
-  std::size_t Available() const { return queue.Count(); }
-  std::size_t InUse() const { return liveCount - queue.Count(); }
+  // Elements that exist: for kinds whose elements can vanish, counted afresh (a walk over the
+  // records), so that one destroyed behind the pool's back is not reported.
+  std::size_t Total() const { return elementsCanVanish ? CountExisting(false) : liveCount; }
+  std::size_t Available() const { return Total() - InUse(); }
+  std::size_t InUse() const {
+    return elementsCanVanish ? CountExisting(true) : liveCount - queue.Count();
+  }
   bool HasBeenSetup() const { return hasBeenSetup; }
   bool IsOverMax() const { return isOverMax; }
   const PoolParameters& Parameters() const { return parameters; }
@@ -193,6 +200,24 @@ class PoolBase {
     T* element = nullptr;         // nullptr once the record is free
     std::uint64_t handedOut = 0;  // the hand-out's number while in use; 0 while idle
   };
+
+  // Existing elements, or those of them in use.
+  std::size_t CountExisting(bool inUseOnly) const {
+    std::size_t n = 0;
+    for (const Record& record : records)
+      if (record.element != nullptr && (!inUseOnly || record.handedOut != 0) &&
+          !IsGone(*record.element))
+        ++n;
+    return n;
+  }
+
+  // Forgets the elements in use that were destroyed behind the pool's back, freeing their
+  // places under the capacity. Idle ones are forgotten as they come out of the queue.
+  void ForgetVanishedInUse() {
+    for (Record& record : records)
+      if (record.element != nullptr && record.handedOut != 0 && IsGone(*record.element))
+        Forget(*record.element);
+  }
 
   bool DestroyOldestIdle() {
     if (!queue.IsEmpty()) Destroy(*records[queue.Dequeue()].element);

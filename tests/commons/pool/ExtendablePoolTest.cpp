@@ -224,6 +224,24 @@ TEST_F(ExtendablePoolTest, HandingOutRestartsTheBackOffSoABusyPoolNeverShrinks) 
   EXPECT_EQ(2u, pool.Total());
 }
 
+// Handing out brings the idle count back within `max`; the back-off must then leave the idle
+// ones alone rather than go on destroying down to none.
+TEST_F(ExtendablePoolTest, HandingOutBelowMaxStopsTheBackOff) {
+  PureObjectPool<Element> pool({0, 1, 8, false});
+  Element* out[] = {&pool.Next(), &pool.Next(), &pool.Next()};
+  for (Element* e : out)
+    pool.Recycle(*e);
+  EXPECT_TRUE(pool.IsOverMax());
+  pool.Next();
+  pool.Next();
+  EXPECT_FALSE(pool.IsOverMax()) << "one idle, max 1";
+  for (int frame = 0; frame < 5; ++frame)
+    pool.Refresh(0.1f);
+  EXPECT_EQ(3u, pool.Total());
+  EXPECT_EQ(1u, pool.Available());
+  EXPECT_EQ(0, journal.destroyed);
+}
+
 TEST_F(ExtendablePoolTest, ClearRecyclesInUseLastFirstThenDestroysEverything) {
   PureObjectPool<Element> pool({1, 4, 4, false});
   pool.BufferElements();
@@ -439,6 +457,26 @@ TEST_F(SceneObjectPoolTest, ACopyDestroyedBehindThePoolsBackIsNeverHandedOut) {
   pool.ClearElements();
   EXPECT_EQ(0u, pool.Total());
   EXPECT_EQ(0u, pool.InUse());
+}
+
+// A copy in use that is destroyed elsewhere is no longer alive: it frees its place under the
+// capacity, and the pool counts only the copies that still exist.
+TEST_F(SceneObjectPoolTest, ACopyInUseDestroyedElsewhereFreesItsPlace) {
+  SceneObjectPool<PooledThing> pool("Thing", {0, 2, 2, false});
+  PooledThing& a = pool.Next();
+  PooledThing& b = pool.Next();
+  engine.Destroy(a.gameObject());
+  engine.RunFrame();
+  EXPECT_EQ(1u, pool.Total());
+  EXPECT_EQ(1u, pool.InUse());
+  EXPECT_EQ(0u, pool.Available());
+  PooledThing* c = nullptr;
+  EXPECT_NO_THROW(c = &pool.Next()) << "one copy alive in a pool of capacity 2";
+  ASSERT_NE(nullptr, c);
+  EXPECT_NE(&b, c);
+  EXPECT_FALSE(c->IsDestroying());
+  EXPECT_EQ(2u, pool.Total());
+  EXPECT_THROW(pool.Next(), PoolOvercapacityException);
 }
 
 TEST_F(SceneObjectPoolTest, CustomRootTakesIdleCopiesOrAdoptsThePoolsRoot) {
