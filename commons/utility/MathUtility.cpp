@@ -1,5 +1,6 @@
 #include "commons/utility/MathUtility.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
@@ -98,7 +99,14 @@ float MathUtility::TruncateFloat(float baseFloat, int decimals) {
     scale *= 10.0f;
   for (int i = 0; i > decimals; --i)
     scale *= 0.1f;
-  const auto rounded = static_cast<std::int32_t>(std::nearbyint(scale * baseFloat));
+  // The nearest integer saturates at the ends of the 32-bit range (the float range ends at the
+  // largest float below 2^31), and a NaN, which has no nearest integer, gives 0: converting an
+  // out-of-range float to an int is undefined.
+  constexpr float kLowest = -2147483648.0f;
+  constexpr float kHighest = 2147483520.0f;
+  const float nearest = std::nearbyint(scale * baseFloat);
+  const auto rounded =
+      std::isnan(nearest) ? 0 : static_cast<std::int32_t>(std::clamp(nearest, kLowest, kHighest));
   return static_cast<float>(rounded) / scale;
 }
 

@@ -40,7 +40,8 @@ class MathUtility {
   // val clamped to [0, max], divided by max.
   static float Percentage01(float val, float max);
   // baseFloat rounded (halves to even) to `decimals` decimal places; negative decimals round to
-  // tens, hundreds...
+  // tens, hundreds... The rounded count of steps is a 32-bit int: beyond its range it stops at
+  // the range's end, and a NaN counts as 0.
   static float TruncateFloat(float baseFloat, int decimals);
   // number^power by repeated multiplication; a negative power multiplies in 1 / number.
   static float IntPower(float number, int power);

@@ -73,6 +73,12 @@ TEST(MathUtilityTest, ScalarHelpersGiveTheirDocumentedResults) {
       {"TruncateFloat 3.5 to even", MathUtility::TruncateFloat(3.5f, 0), 4.0f},
       {"TruncateFloat -2.5 to even", MathUtility::TruncateFloat(-2.5f, 0), -2.0f},
       {"TruncateFloat to tens", MathUtility::TruncateFloat(1234.0f, -2), 1200.0f},
+      // Past the 32-bit range the integer saturates, and a NaN has none to round to.
+      {"TruncateFloat above int range", MathUtility::TruncateFloat(3e11f, 0), 2147483520.0f},
+      {"TruncateFloat below int range", MathUtility::TruncateFloat(-3e11f, 2),
+       -2147483648.0f / 100.0f},
+      {"TruncateFloat infinity", MathUtility::TruncateFloat(INFINITY, 1), 214748352.0f},
+      {"TruncateFloat NaN", MathUtility::TruncateFloat(std::nanf(""), 2), 0.0f},
       {"IntPower negative", MathUtility::IntPower(2, -3), 0.125f},
       {"IntPower zero", MathUtility::IntPower(5, 0), 1.0f},
       {"IntPower positive", MathUtility::IntPower(-3, 3), -27.0f},
