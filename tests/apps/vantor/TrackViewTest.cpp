@@ -1,5 +1,6 @@
 #include "game/autoplay/TrackView.h"
 
+#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ using tarvo::Vantor::Gameplay::BezierSpline;
 
 struct TrackCase {
   const char* name;
+  friend void PrintTo(const TrackCase& c, std::ostream* os) { *os << c.name; }
   std::vector<glm::vec3> points;
   glm::vec3 origin;
   float yawDegrees;

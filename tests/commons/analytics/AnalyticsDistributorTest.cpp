@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace {
 
 struct ParameterCase {
   const char* name;
+  friend void PrintTo(const ParameterCase& c, std::ostream* os) { *os << c.name; }
   AnalyticsParameter parameter;
   std::string text;
 };

@@ -1,4 +1,5 @@
 #include <functional>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ enum class Kind { Null, OutOfRange, Invalid };
 
 struct ValidationCase {
   const char* name;
+  friend void PrintTo(const ValidationCase& c, std::ostream* os) { *os << c.name; }
   std::function<void(Spoilable&)> spoil;
   Kind kind;
   const char* param;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ TEST(PersistentTimerTest, RegistrationRecordsTheStartAndRevivesAnObsoleteTimer) 
 // How the service saves its persistent timers: once per disable, and once on destruction.
 struct SaveCase {
   const char* name;
+  friend void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
   bool disableFirst;
   bool destroy;
   int saves;
@@ -87,6 +89,7 @@ TEST(PersistentTimerTest, ReEnabledServiceSavesAgainOnTheNextDisable) {
 // A 100 s timer saved at 12:00:00 UTC and restored after a restart at another moment.
 struct RestoreCase {
   const char* name;
+  friend void PrintTo(const RestoreCase& c, std::ostream* os) { *os << c.name; }
   double restoredAfter;  // seconds from the save to the restore, negative when the clock went back
   float remaining;
   int remainingWholeSecs;

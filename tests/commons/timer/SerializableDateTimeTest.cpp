@@ -1,5 +1,6 @@
 #include "commons/timer/SerializableDateTime.h"
 
+#include <ostream>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@ namespace {
 
 struct BinaryCase {
   const char* name;
+  friend void PrintTo(const BinaryCase& c, std::ostream* os) { *os << c.name; }
   DateTime value;
   std::int64_t binary;  // as .NET's DateTime.ToBinary writes it
 };

@@ -1,6 +1,7 @@
 #include "commons/timer/TimeoutHandler.h"
 
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ using testing::TimerTestWorld;
 
 struct TimeoutCase {
   const char* name;
+  friend void PrintTo(const TimeoutCase& c, std::ostream* os) { *os << c.name; }
   float delay;  // seconds of scaled time
   float timeScale;
   int resetAtFrame;    // 0: never reset
@@ -81,6 +83,7 @@ TEST(TimeoutHandlerReuseTest, ResetClearsTheFlagAndSetRearmsWithANewLabel) {
 // A time-out set at frame 0, then, 20 frames later, reset or not, then set again.
 struct RearmCase {
   const char* name;
+  friend void PrintTo(const RearmCase& c, std::ostream* os) { *os << c.name; }
   bool reset;
   int framesBetween;   // frames between the reset and the second Set
   std::int64_t frame;  // the one time-out

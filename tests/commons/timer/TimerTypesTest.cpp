@@ -1,4 +1,5 @@
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@ TEST(TimerTypesTest, CountdownScopeMembersAndNumbers) {
 }
 
 struct ParseCase {
+  friend void PrintTo(const ParseCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
   const char* text;
   CountdownScope scope;
 };

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -34,6 +35,9 @@ const char* ListName(List list) {
   }
   return "?";
 }
+void PrintTo(List list, std::ostream* os) {
+  *os << ListName(list);
+}
 
 // Registers a timer under `label` on one of the three lists; returns its id.
 std::string Register(TimerTestWorld& w, List list, float duration, const std::string& label,
@@ -62,6 +66,7 @@ std::vector<std::int64_t> Frames(const std::vector<TimerTestWorld::Event>& event
 
 struct CompletionCase {
   const char* name;
+  friend void PrintTo(const CompletionCase& c, std::ostream* os) { *os << c.name; }
   List list;
   float duration;  // seconds
   float timeScale;
@@ -110,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct OrderCase {
   const char* name;
+  friend void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
   List first;   // registered as "A"
   List second;  // registered as "B"
   std::vector<std::string> order;
@@ -231,6 +237,7 @@ TEST(CancelTimerTest, ByObjectMarksItObsolete) {
 
 struct PeriodCase {
   const char* name;
+  friend void PrintTo(const PeriodCase& c, std::ostream* os) { *os << c.name; }
   int tickPeriod;
   std::vector<std::int64_t> frames;
 };
@@ -344,6 +351,7 @@ TEST(TimerUtilityTest, AReusedTimerLetsGoOfWhatItsCallbacksHeld) {
 
 struct NestedCase {
   const char* name;
+  friend void PrintTo(const NestedCase& c, std::ostream* os) { *os << c.name; }
   List outer;
   List inner;
   std::int64_t innerFrame;  // the outer timer completes on frame 30

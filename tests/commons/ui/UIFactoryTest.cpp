@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "commons/ui/Panel.h"
@@ -113,6 +114,7 @@ TEST_F(Factory, GetPanelMakesThePanelUnderTheCanvas) {
 
 struct BadPanel {
   const char* name;
+  friend void PrintTo(const BadPanel& c, std::ostream* os) { *os << c.name; }
   const char* path;
   const char* expected;  // in the message, besides the file
 };

@@ -1,6 +1,7 @@
 #include "commons/utility/DateTime.h"
 
 #include <chrono>
+#include <ostream>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,10 @@ namespace tarvo::Commons::Utility {
 namespace {
 
 struct CivilCase {
+  friend void PrintTo(const CivilCase& c, std::ostream* os) {
+    *os << c.year << "-" << c.month << "-" << c.day << " " << c.hour << ":" << c.minute << ":"
+        << c.second;
+  }
   int year, month, day, hour, minute, second;
   std::int64_t ticks;  // as .NET's DateTime(...).Ticks gives them
 };

@@ -1,6 +1,7 @@
 #include "commons/utility/MathUtility.h"
 
 #include <cstdint>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -11,6 +12,7 @@ namespace tarvo::Commons::Utility {
 namespace {
 
 struct RangeCase {
+  friend void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.min << ".." << c.max; }
   int min, max;
   std::set<int> expected;  // every value the draws must cover, and nothing else
 };

@@ -1,6 +1,7 @@
 #include "commons/utility/TVUtility.h"
 
 #include <charconv>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -33,6 +34,7 @@ int RandomPrefix(const std::string& id, const std::string& suffix) {
 
 struct IdCase {
   const char* name;
+  friend void PrintTo(const IdCase& c, std::ostream* os) { *os << c.name; }
   DateTime utcNow;
   std::int64_t localOffsetSeconds;
   std::string suffix;  // milliseconds from 2012-09-05 00:00:00 local time, as printed

@@ -1,6 +1,7 @@
 #include "game/consent/ContextScreenManager.h"
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,7 @@ class LayoutTest : public ::testing::Test {
 };
 
 struct ScreenCase {
+  friend void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
   int width, height;
   bool landscape;
 };

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,9 @@ TEST_F(WindowStack, EveryOpenPushesAgain) {
 // error naming the template's file and the field, and keeps nothing of it.
 struct MissingField {
   const char* templateName;
+  friend void PrintTo(const MissingField& c, std::ostream* os) {
+    *os << c.templateName << "." << c.field;
+  }
   const char* field;
 };
 

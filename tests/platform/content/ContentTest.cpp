@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,7 @@ TEST_F(ContentTest, TemplatesInstantiateWithRemappedReferencesAndOverrides) {
 
 struct BadCase {
   const char* name;
+  friend void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
   const char* scene;
   const char* expected;  // the error must contain this
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "tests/platform/io/SaveMapTestSupport.h"
@@ -95,6 +96,7 @@ const std::string kPairType = "System.Collections.Generic.KeyValuePair`2[[System
 
 struct FixtureCase {
   std::string file;
+  friend void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.file; }
   SaveMap expected;
   bool encoderWritesSameBytes;
 };
@@ -213,6 +215,7 @@ TEST(NrbfEncodeTest, RejectsTextThatIsNotUtf8) {
 
 struct MalformedCase {
   std::string name;
+  friend void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
   std::function<Bytes()> make;
   std::string messagePart;
 };

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,7 @@ long DeadProcessId();
 
 struct MapCase {
   std::string name;
+  friend void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
   SaveMap map;
 };
 

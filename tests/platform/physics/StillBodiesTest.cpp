@@ -2,6 +2,9 @@
 // have kept still for a step; kinematic bodies without solid shapes are not in Bullet at all.
 // Whatever moves them next must count as it did while they were awake: pairs, pushes and the speed
 // of a kinematic body.
+#include <ostream>
+#include <string>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +19,21 @@ using ::testing::ElementsAre;
 constexpr int kLongRest = 150;  // three seconds of steps, far beyond the time to sleep
 
 enum class Mover { KinematicBody, BodilessTrigger, TriggerOnAKinematicBody };
+
+const char* MoverName(Mover mover) {
+  switch (mover) {
+    case Mover::KinematicBody:
+      return "KinematicBody";
+    case Mover::BodilessTrigger:
+      return "BodilessTrigger";
+    case Mover::TriggerOnAKinematicBody:
+      return "TriggerOnAKinematicBody";
+  }
+  return "?";
+}
+void PrintTo(Mover mover, std::ostream* os) {
+  *os << MoverName(mover);
+}
 
 class StillPairTest : public PhysicsTest, public ::testing::WithParamInterface<Mover> {};
 
@@ -51,15 +69,7 @@ INSTANTIATE_TEST_SUITE_P(EachSide, StillPairTest,
                          ::testing::Values(Mover::KinematicBody, Mover::BodilessTrigger,
                                            Mover::TriggerOnAKinematicBody),
                          [](const ::testing::TestParamInfo<Mover>& info) {
-                           switch (info.param) {
-                             case Mover::KinematicBody:
-                               return "KinematicBody";
-                             case Mover::BodilessTrigger:
-                               return "BodilessTrigger";
-                             case Mover::TriggerOnAKinematicBody:
-                               return "TriggerOnAKinematicBody";
-                           }
-                           return "";
+                           return std::string(MoverName(info.param));
                          });
 
 // A still kinematic platform does not keep what lies on it awake; lifting it wakes it and

@@ -1,6 +1,7 @@
 #include "platform/render/Primitives.h"
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ namespace {
 
 struct ShapeCase {
   std::string name;
+  friend void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
   std::function<Mesh()> make;
   glm::vec3 size;  // expected bounds size
 };

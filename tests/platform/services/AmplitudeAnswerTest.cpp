@@ -1,5 +1,6 @@
 #include "platform/services/AmplitudeAnswer.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@ namespace {
 
 struct AnswerCase {
   const char* name;
+  friend void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
   long status;
   std::string body;
   std::size_t batchSize;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -381,6 +382,7 @@ TEST_F(AmplitudeClientTest, AQuitWaitsAtMostTwoSecondsForAServerThatDoesNotAnswe
 
 struct HostileFile {
   const char* name;
+  friend void PrintTo(const HostileFile& c, std::ostream* os) { *os << c.name; }
   std::string content;
 };
 
