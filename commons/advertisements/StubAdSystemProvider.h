@@ -12,7 +12,7 @@
 namespace platform {
 class Component;
 class GameObject;
-}
+}  // namespace platform
 
 namespace tarvo::Commons::Advertisements {
 

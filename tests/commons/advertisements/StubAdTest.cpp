@@ -203,9 +203,9 @@ TEST(StubAdSystemProviderTest, AdsShownAfterTheViewsSceneWasUnloadedDrawNothing)
   world.ads.Banner().LoadAndShowBanner(BannerPositionType::TopCenter);
   world.RunSeconds(1.1);
   world.ads.Banner().HideBanner();
-  EXPECT_THAT(world.log, ::testing::IsSupersetOf({"rewarded display Shown",
-                                                  "interstitial interaction Shown",
-                                                  "banner buffer Loaded"}));
+  EXPECT_THAT(world.log,
+              ::testing::IsSupersetOf({"rewarded display Shown", "interstitial interaction Shown",
+                                       "banner buffer Loaded"}));
 }
 
 TEST(StubAdSystemProviderTest, WithTheTimeScaleAtZeroNothingAdvances) {

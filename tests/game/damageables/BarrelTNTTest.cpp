@@ -198,7 +198,8 @@ TEST_F(BarrelTest, ACrowdLargerThanTheQueryIsCutAtItsBoundAndLoggedOnce) {
   platform::log::Capture log;
   for (BarrelTNT* barrel : barrels)
     EXPECT_TRUE(barrel->RocketHit(1, {0, 0, 0}));
-  const auto dead = std::count_if(stones.begin(), stones.end(), [](Stone* s) { return s->IsDead(); });
+  const auto dead =
+      std::count_if(stones.begin(), stones.end(), [](Stone* s) { return s->IsDead(); });
   // Each barrel's own box (already off) is not in the query, so 64 stones per barrel take it.
   EXPECT_EQ(dead, 2 * static_cast<long>(BarrelTNT::MAX_EXPLOSION_COLLIDERS));
   int warnings = 0;

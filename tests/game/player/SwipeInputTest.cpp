@@ -251,10 +251,10 @@ TEST(SwipeInputTest, AMoveTooLargeForAFloatStillReportsItsDirection) {
     glm::vec2 from, to;
     float reported;
   };
-  for (const Case c : {Case{{-3e38f, 960}, {3e38f, 960}, 1.0f},
-                       Case{{3e38f, 960}, {-3e38f, 960}, -1.0f},
-                       Case{{-3e38f, -3e38f}, {3e38f, 3e38f}, std::sqrt(0.5f)},
-                       Case{{540, -3.4e38f}, {540, 3.4e38f}, 0.0f}}) {
+  for (const Case c :
+       {Case{{-3e38f, 960}, {3e38f, 960}, 1.0f}, Case{{3e38f, 960}, {-3e38f, 960}, -1.0f},
+        Case{{-3e38f, -3e38f}, {3e38f, 3e38f}, std::sqrt(0.5f)},
+        Case{{540, -3.4e38f}, {540, 3.4e38f}, 0.0f}}) {
     SwipeWorld world;
     LevelEvents::TriggerLevelStarted(0);
     platform::input::PointerEventData e;
