@@ -84,5 +84,17 @@ TEST(WritePngTest, WritesAPngFileAndRefusesAnEmptyImage) {
                std::runtime_error);
 }
 
+TEST(WritePngTest, AFullDiskIsAFailureNamingThePath) {
+  const Image image{2, 2, std::vector<std::uint8_t>(2 * 2 * 4, 90)};
+  try {
+    WritePng("/dev/full", image);
+    ADD_FAILURE() << "a write to a full device was taken as done";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("'/dev/full': No space left on device"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
 }  // namespace
 }  // namespace platform
