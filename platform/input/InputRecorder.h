@@ -1,9 +1,11 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
+#include <optional>
+#include <string>
 
 #include "platform/input/InputEvent.h"
+#include "platform/io/OutputFile.h"
 
 namespace platform::input {
 
@@ -20,18 +22,23 @@ class InputRecorder {
 // that fails is logged once as an error and ends the recording; play goes on.
 class ScriptRecorder final : public InputRecorder {
  public:
-  // Creates or truncates the file; throws std::runtime_error naming it when it cannot.
+  // Creates or truncates the file; throws platform::io::IoError naming it when it cannot.
   explicit ScriptRecorder(const std::filesystem::path& path);
 
   void Record(const InputEvent& event) override;
+  // Closes the file; a failure to do so is logged and counts as a failed write.
+  void Close();
 
   // A write failed; nothing more is written.
-  bool failed() const { return failed_; }
+  bool failed() const { return error_.has_value(); }
+  // The path and the reason of the failure, if one happened.
+  const std::optional<std::string>& error() const { return error_; }
 
  private:
-  std::filesystem::path path_;
-  std::ofstream out_;
-  bool failed_ = false;
+  void Fail(const io::IoError& e);
+
+  io::OutputStream out_;
+  std::optional<std::string> error_;
 };
 
 }  // namespace platform::input

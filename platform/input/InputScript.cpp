@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -13,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/content/Json.h"
+#include "platform/io/AtomicFile.h"
 
 namespace platform::input {
 namespace {
@@ -240,11 +240,16 @@ std::vector<InputEvent> ParseInputScript(std::string_view text, const std::strin
 }
 
 std::vector<InputEvent> ReadInputScript(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(path.string() + ": the input script cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseInputScript(text.str(), path.string());
+  std::optional<std::vector<std::byte>> bytes;
+  try {
+    bytes = io::ReadRegularFile(path, kMaxInputScriptBytes);
+  } catch (const io::IoError& e) {
+    throw std::runtime_error(std::string("the input script cannot be used: ") + e.what());
+  }
+  if (!bytes) throw std::runtime_error("cannot read '" + path.string() + "': no such input script");
+  return ParseInputScript(
+      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+      path.string());
 }
 
 std::size_t FormatInputScriptLine(const InputEvent& event, char* buffer) {

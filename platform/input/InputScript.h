@@ -35,7 +35,13 @@ class InputScriptError : public std::runtime_error {
 // unknown or missing fields, wrong types, non-finite numbers, times going backwards, a
 // pointer pressed twice or moved or released while up are InputScriptErrors naming `fileName`.
 std::vector<InputEvent> ParseInputScript(std::string_view text, const std::string& fileName);
+// Reads and parses a script file: a regular file of at most kMaxInputScriptBytes, read without
+// blocking (a FIFO, a device or a directory is refused at once). Throws std::runtime_error
+// naming the path and why, or an InputScriptError.
 std::vector<InputEvent> ReadInputScript(const std::filesystem::path& path);
+
+// Above an hour of recorded dragging at 60 events a second.
+inline constexpr std::size_t kMaxInputScriptBytes = 64u << 20;
 
 inline constexpr std::size_t kMaxInputScriptLineLength = 192;
 

@@ -1,5 +1,8 @@
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -164,6 +167,59 @@ TEST(InputScriptTest, FileErrorsNameThePath) {
   EXPECT_THROW(ReadInputScript(path.parent_path() / "absent.jsonl"), std::runtime_error);
 }
 
+struct UnreadableScript {
+  const char* name;
+  std::function<fs::path(const fs::path& dir)> make;
+  const char* reason;
+};
+
+void PrintTo(const UnreadableScript& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class UnreadableScripts : public ::testing::TestWithParam<UnreadableScript> {};
+
+// Refused at once, without waiting for a writer or reading a device for ever.
+TEST_P(UnreadableScripts, AreRefusedAtOnceNamingThePathAndWhy) {
+  const fs::path dir = TempFile("");
+  const fs::path path = GetParam().make(dir);
+  try {
+    ReadInputScript(path);
+    FAIL() << "taken as a script";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("'" + path.string() + "'"), std::string::npos)
+        << e.what();
+    EXPECT_NE(std::string(e.what()).find(GetParam().reason), std::string::npos) << e.what();
+  }
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UnreadableScripts,
+    ::testing::Values(
+        UnreadableScript{"Fifo",
+                         [](const fs::path& dir) {
+                           const fs::path fifo = dir / "script.fifo";
+                           EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+                           return fifo;
+                         },
+                         "it is a FIFO, not a regular file"},
+        UnreadableScript{"Directory", [](const fs::path& dir) { return dir; },
+                         "it is a directory, not a regular file"},
+        UnreadableScript{"EndlessDevice", [](const fs::path&) { return fs::path("/dev/zero"); },
+                         "it is a character device, not a regular file"},
+        UnreadableScript{"Oversized",
+                         [](const fs::path& dir) {
+                           const fs::path big = dir / "big.jsonl";
+                           std::ofstream(big) << "";
+                           fs::resize_file(big, kMaxInputScriptBytes + 1);
+                           return big;
+                         },
+                         "larger than 67108864 bytes"},
+        UnreadableScript{"Missing", [](const fs::path& dir) { return dir / "absent.jsonl"; },
+                         "no such input script"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(InputScriptTest, WritesOneEventAsOneScriptLine) {
   EXPECT_EQ(
       R"({"time": 0.5, "kind": "down", "pointer": 0, "x": 540, "y": 960})",
@@ -199,6 +255,14 @@ TEST(InputScriptTest, RecordedSessionReadsBackExactly) {
     EXPECT_FALSE(recorder.failed());
   }
   EXPECT_EQ(session, ReadInputScript(path));
+}
+
+TEST(InputScriptTest, RecorderOnAFullDiskStopsAndSaysWhy) {
+  ScriptRecorder recorder("/dev/full");
+  recorder.Record(vantor::test::BackKeyEvent(1));
+  ASSERT_TRUE(recorder.failed());
+  EXPECT_NE(recorder.error()->find("No space left on device"), std::string::npos)
+      << *recorder.error();
 }
 
 TEST(InputScriptTest, RecorderThatCannotOpenItsFileSaysWhich) {
