@@ -70,6 +70,7 @@ void Persistence::Load() {
   saveBlockedReason_.clear();
   asidePath_.reset();
   lastSaveError_.reset();
+  saveFailureLogged_ = false;
   std::filesystem::path path;
   try {
     path = FilePath();
@@ -167,18 +168,34 @@ void Persistence::Save() {
   }
 }
 
+bool Persistence::SaveOrLogFailure() {
+  if (!CanSave()) return false;
+  try {
+    Save();
+  } catch (const std::exception& e) {
+    // A full or read-only disk must not take the game down, nor fill the log: the map stays in
+    // memory and the next save tries again.
+    if (!saveFailureLogged_) {
+      saveFailureLogged_ = true;
+      platform::log::Error(
+          "Progress could not be saved: {} (later failures are not logged until a save works)",
+          e.what());
+    }
+    return false;
+  }
+  if (saveFailureLogged_) {
+    saveFailureLogged_ = false;
+    platform::log::Info("Progress is saved again to {}", FilePath().string());
+  }
+  return true;
+}
+
 void PersistenceController::Awake() {
   Persistence::Instance();
 }
 
 void PersistenceController::OnApplicationPause(bool paused) {
-  if (!paused) return;
-  try {
-    Persistence::Instance().Save();
-  } catch (const std::exception& e) {
-    // A full or read-only disk must not take the game down; the map stays in memory.
-    platform::log::Error("Progress could not be saved: {}", e.what());
-  }
+  if (paused) Persistence::Instance().SaveOrLogFailure();
 }
 
 void RegisterDataTypes() {

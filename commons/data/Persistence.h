@@ -42,6 +42,10 @@ class Persistence final {
   // and throws the failure. Writes nothing when the load could not read the file nor set it
   // aside (see CanSave): that file may hold progress this store never saw.
   void Save();
+  // Saves as Save does, but a failure is logged instead of thrown, once: further failures are
+  // not logged until a save has worked again, which is logged too. Returns whether the map is
+  // now on disk (false also when saving is blocked).
+  bool SaveOrLogFailure();
   // Replaces the map with the file's content, or an empty map when there is no file, first
   // removing the temporary files of saves an earlier run did not finish. Never throws, and
   // never leaves the file to be replaced by a map that did not come from it:
@@ -89,6 +93,8 @@ class Persistence final {
   std::string saveBlockedReason_;
   std::optional<std::filesystem::path> asidePath_;
   std::optional<std::string> lastSaveError_;
+  // A failure of SaveOrLogFailure has been logged and no save has worked since.
+  bool saveFailureLogged_ = false;
   static inline std::unique_ptr<Persistence> instance_;
   static inline std::mutex syncLock_;
   static inline PlayerTemplateCheck playerTemplateCheck_;
@@ -117,7 +123,8 @@ void Persistence::SetData(std::int32_t key, T value) {
   data_[key] = platform::io::SaveValue(std::move(value));
 }
 
-// Loads the store when created, and saves it whenever the app is paused.
+// Loads the store when created, and saves it whenever the app is paused (a failure is logged,
+// see SaveOrLogFailure).
 class PersistenceController : public platform::Component {
  public:
   static void Reflect(platform::content::TypeBuilder<PersistenceController>&) {}

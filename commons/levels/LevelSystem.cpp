@@ -107,8 +107,12 @@ void LevelSystem::LevelResulted(int /*levelIndex*/, bool success) {
 void LevelSystem::IncrementLevelIndex() {
   const int index = LevelIndex();
   // The last index stays the last: raising it further would overflow.
-  Data::Persistence::Instance().SetData<std::int32_t>(
-      Data::CommonData::LevelIndex, index == std::numeric_limits<int>::max() ? index : index + 1);
+  if (index == std::numeric_limits<int>::max()) return;
+  auto& store = Data::Persistence::Instance();
+  store.SetData<std::int32_t>(Data::CommonData::LevelIndex, index + 1);
+  // On disk at once (atomically), so a crash, a kill or a power cut loses at most the level
+  // being played, not every level won since the last pause.
+  store.SaveOrLogFailure();
 }
 
 void LevelSystem::LevelDestroyed(int /*levelIndex*/) {

@@ -482,15 +482,26 @@ TEST_F(PersistenceTest, AFailedSaveIsReportedUntilASaveSucceeds) {
   EXPECT_THROW(store.Save(), platform::io::IoError);
   ASSERT_TRUE(store.LastSaveError().has_value());
   EXPECT_THAT(*store.LastSaveError(), HasSubstr(store.FilePath().string()));
-  // A game that keeps running keeps saying so at every pause.
-  engine.SendApplicationPause(true);
-  engine.SendApplicationPause(true);
-  EXPECT_THAT(Errors(), SizeIs(2));
+  // A game that keeps running on a failing disk says so once, not at every pause...
+  for (int pause = 0; pause < 3; ++pause)
+    engine.SendApplicationPause(true);
+  EXPECT_THAT(Errors(), ElementsAre(HasSubstr("Progress could not be saved: cannot create a "
+                                              "temporary file for '" +
+                                              store.FilePath().string() + "'")));
+  EXPECT_TRUE(store.LastSaveError().has_value());
 
+  // ...then once that saving works again, and once more when it fails anew.
+  const fs::path failing = store.FilePath().parent_path();
   platform::Application::SetPersistentDataPath(dir.path());
-  store.Save();
+  engine.SendApplicationPause(true);
+  engine.SendApplicationPause(true);
   EXPECT_FALSE(store.LastSaveError().has_value());
   EXPECT_TRUE(platform::io::FileExists(File()));
+  EXPECT_TRUE(log.Contains(Level::Info, "Progress is saved again to " + File().string()));
+  platform::Application::SetPersistentDataPath(failing);
+  EXPECT_FALSE(store.SaveOrLogFailure());
+  EXPECT_FALSE(store.SaveOrLogFailure());
+  EXPECT_THAT(Errors(), SizeIs(2));
 }
 
 }  // namespace

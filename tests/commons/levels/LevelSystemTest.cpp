@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "commons/levels/NoopLevel.h"
+#include "platform/io/AtomicFile.h"
+#include "platform/io/Nrbf.h"
 #include "commons/player/AutoPlayerEntity.h"
 #include "platform/log/Log.h"
 #include "tests/commons/support/CommonsTestWorld.h"
@@ -21,6 +23,15 @@ int SavedIndex() {
   return Persistence::Instance().GetData<std::int32_t>(CommonData::LevelIndex, -1);
 }
 
+// The level index in the save file, as the next start after a crash would find it; -1 without
+// a file.
+int IndexOnDisk() {
+  const auto file = Persistence::Instance().FilePath();
+  if (!platform::io::FileExists(file)) return -1;
+  const auto map = platform::io::DecodeSaveMap(platform::io::ReadFile(file));
+  return std::get<std::int32_t>(map.at(CommonData::LevelIndex));
+}
+
 TEST(LevelSystem, SuccessRaisesTheIndexAtTheResultAndTheNextLevelStartsByItself) {
   CommonsTestWorld w;
   auto& levels = w.MakeLevelSystem();
@@ -31,6 +42,7 @@ TEST(LevelSystem, SuccessRaisesTheIndexAtTheResultAndTheNextLevelStartsByItself)
   w.RunSeconds(3.0 + 1.5 + 0.1);  // the fixture player finishes after 3 s; success delay 1.5 s
   EXPECT_THAT(w.events, ElementsAre("created0", "started0", "resulting+0", "resulted+0"));
   EXPECT_EQ(SavedIndex(), 1) << "raised before anything is pressed";
+  EXPECT_EQ(IndexOnDisk(), 1) << "saved at once, without waiting for a pause";
   levels.StartNextLevel(true);
   w.Settle();
   EXPECT_THAT(w.events, ElementsAre("created0", "started0", "resulting+0", "resulted+0",
@@ -50,6 +62,7 @@ TEST(LevelSystem, FailureKeepsTheIndexAndRestartReplaysIt) {
   w.RunSeconds(3.0 + 1.0 + 0.1);  // failure delay 1 s
   EXPECT_THAT(w.events, ElementsAre("created0", "started0", "resulting-0", "resulted-0"));
   EXPECT_EQ(SavedIndex(), 0);
+  EXPECT_EQ(IndexOnDisk(), -1) << "nothing moved, nothing saved";
   levels.RestartLevel(false);
   w.Settle();
   EXPECT_THAT(w.events, ElementsAre("created0", "started0", "resulting-0", "resulted-0",
