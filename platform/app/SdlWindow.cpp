@@ -1,7 +1,11 @@
 #include "platform/app/SdlWindow.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <SDL2/SDL.h>
 
@@ -9,12 +13,35 @@
 
 // Leak checking (sanitizer builds) passes over what Mesa's software driver and D-Bus, which
 // SDL's video starts, keep for the life of the process; nothing else. Other builds never call it.
+// The libraries must still be loaded when the check runs at exit (see KeepLibrariesLoaded).
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:swrast_dri.so\n"
          "leak:libdbus-1.so.3\n";
 }
 
 namespace platform {
+namespace {
+
+// SDL unloads the libraries its video loaded when it quits, and Mesa its driver: what they keep
+// for the process would then show as leaks of unknown code, which no suppression by library name
+// matches, and a sanitizer game would fail every normal close. Marked never to be unloaded, they
+// keep their names; they would stay mapped until the process ends anyway.
+void KeepLibrariesLoaded() {
+  std::vector<std::string> names;
+  // Collected first: the loader is not to be re-entered while it lists its objects.
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* out) {
+        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+          static_cast<std::vector<std::string>*>(out)->emplace_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  for (const auto& name : names)
+    if (void* handle = ::dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+      ::dlclose(handle);
+}
+
+}  // namespace
 
 SdlWindow::SdlWindow(const WindowSettings& settings) {
   // Through EGL on X11 too, as on phones and Wayland: the same GLES driver path everywhere.
@@ -80,6 +107,8 @@ SdlWindow::SdlWindow(const WindowSettings& settings) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw WindowUnavailable(e.what());
   }
+  // By now the video, the EGL stack and the GL driver are loaded.
+  KeepLibrariesLoaded();
 }
 
 SdlWindow::~SdlWindow() {
