@@ -55,6 +55,11 @@ void WriteScreenshot(const platform::Image& image) {
 }  // namespace
 
 int RunGame(const RunOptions& options) {
+  // An empty name would mean the player's own data directory, not the one asked for.
+  if (options.dataDir && options.dataDir->empty()) {
+    platform::log::Error("Stopping: the data directory is empty; name a directory");
+    return kExitError;
+  }
   if (options.dataDir) platform::Application::SetPersistentDataPath(*options.dataDir);
   // Made before the engine, whose renderer holds the window's GL context until it ends.
   std::optional<platform::SdlWindow> window;
@@ -127,7 +132,13 @@ int RunGame(const RunOptions& options) {
     platform::log::Error("Stopping: {}", e.what());
     return kExitError;
   }
-  session.Start();
+  try {
+    session.Start();
+  } catch (const std::exception& e) {
+    // A trace or recording that cannot be opened: nothing has loaded or been saved yet.
+    platform::log::Error("Stopping: {}", e.what());
+    return kExitError;
+  }
   platform::FramePacer pacer(options.paceFrames ? kWindowFrameRate : 0);
   platform::WindowHandlers windowHandlers;
   // Closing the window saves and quits: the run's way out sends the pause, which saves.
@@ -187,7 +198,8 @@ int RunGame(const RunOptions& options) {
     }
   }
   if (gSignal != 0) platform::log::Info("Stopping on signal {}", gSignal.load());
-  if (options.recordPath && window) {
+  // A recording that misses events would replay another session; Finish says so.
+  if (options.recordPath && window && !session.recordingFailed()) {
     const glm::ivec2 screen = window->drawableSize();
     platform::log::Info(
         "Recorded {} frames of input: vantor --headless --script {} --size {}x{} "

@@ -1,5 +1,11 @@
+#include <charconv>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <iostream>
+#include <limits>
 #include <sstream>
+#include <string>
 
 #include <CLI/CLI.hpp>
 
@@ -12,8 +18,66 @@
 #define VANTOR_DEFAULT_CONTENT "assets"
 #endif
 
-int main(int argc, char** argv) {
+namespace {
+
+using vantor::app::kExitError;
+
+// A decimal whole number from `min` to `max`. CLI11 would take an overflowing one as the
+// largest there is.
+CLI::Validator WholeNumber(long long min, long long max) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        long long value = 0;
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        if (error == std::errc() && stop == end && value >= min && value <= max) return {};
+        if (error == std::errc::result_out_of_range || (error == std::errc() && stop == end))
+          return "'" + text + "' is out of range (" + std::to_string(min) + " to " +
+                 std::to_string(max) + ")";
+        return "'" + text + "' is not a whole number";
+      },
+      "", "whole number");
+}
+
+// A finite number of seconds, at least 0: nan or inf would never be reached, so the run would
+// never end.
+CLI::Validator Seconds() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        double value = 0;
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        if (error == std::errc() && stop == end && std::isfinite(value) && value >= 0) return {};
+        return "'" + text + "' is not a finite number of seconds, at least 0";
+      },
+      "SECONDS", "seconds");
+}
+
+// An empty directory name would silently mean the player's own data directory.
+const CLI::Validator kDirectoryName(
+    [](std::string& text) -> std::string {
+      return text.empty() ? "an empty name; name a directory" : std::string();
+    },
+    "", "directory name");
+
+constexpr const char* kExitCodes =
+    "Exit codes: 0 done; 1 a scene could not be loaded; 2 a bad command line, input or output, "
+    "or stopped on an error; 3 the last save of a headless run failed; 4 a --levels run in which "
+    "not every level was completed; 5 a --capture that could not be made.";
+
+// Output that did not reach the standard output is no success either.
+int CheckedStandardOutput(int exitCode) {
+  errno = 0;
+  if (std::cout.flush()) return exitCode;
+  const int error = errno;
+  std::cerr << "vantor: cannot write the standard output"
+            << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
+  return exitCode == 0 ? kExitError : exitCode;
+}
+
+int Main(int argc, char** argv) {
   CLI::App cli{"Vantor: ride the track, stack rockets, break what stands in the way."};
+  cli.footer(kExitCodes);
   cli.set_version_flag("--version", platform::Application::Version());
   vantor::app::RunOptions run;
   run.contentRoot = VANTOR_DEFAULT_CONTENT;
@@ -21,13 +85,14 @@ int main(int argc, char** argv) {
   long long frames = 0;
   std::string dataDir, trace;
   cli.add_flag("--headless", run.headless, "Run without a window, on the virtual clock");
-  auto* secondsOpt = cli.add_option("--seconds", seconds, "Stop after this much game time")
-                         ->check(CLI::NonNegativeNumber);
+  auto* secondsOpt =
+      cli.add_option("--seconds", seconds, "Stop after this much game time")->check(Seconds());
   auto* framesOpt = cli.add_option("--frames", frames, "Stop after this many frames")
-                        ->check(CLI::NonNegativeNumber);
+                        ->check(WholeNumber(0, std::numeric_limits<long long>::max()));
   cli.add_option("--content", run.contentRoot, "Content root (scenes/, templates/, settings/)")
       ->check(CLI::ExistingDirectory);
-  auto* dataOpt = cli.add_option("--data-dir", dataDir, "Directory of the save file");
+  auto* dataOpt = cli.add_option("--data-dir", dataDir, "Directory of the save file")
+                      ->check(kDirectoryName);
   auto* traceOpt = cli.add_option("--trace", trace, "Write a JSON-lines trace of the run here");
   std::string analyticsEndpoint;
   auto* analyticsOpt = cli.add_option("--analytics-endpoint", analyticsEndpoint,
@@ -55,7 +120,7 @@ int main(int argc, char** argv) {
   auto* pauseOpt = cli.add_option("--pause-every", pauseEvery,
                                   "Pause and resume the app every this many frames (each "
                                   "pause saves progress)")
-                       ->check(CLI::PositiveNumber);
+                       ->check(WholeNumber(1, std::numeric_limits<long long>::max()));
 
   std::string capture, size;
   auto* captureOpt = cli.add_option("--capture", capture,
@@ -72,7 +137,7 @@ int main(int argc, char** argv) {
       "Write the session's pointer and key events as an input script that --headless --script "
       "replays");
   cli.add_option("--at", run.captureAt, "Game time of --capture, seconds")
-      ->check(CLI::NonNegativeNumber)
+      ->check(Seconds())
       ->needs(captureOpt);
 
   auto* save = cli.add_subcommand("save", "Inspect the save file");
@@ -80,7 +145,7 @@ int main(int argc, char** argv) {
   std::string dumpFile;
   auto* dumpFileOpt =
       dump->add_option("FILE", dumpFile, "Save file (default: the data directory's)");
-  dump->add_option("--data-dir", dataDir, "Directory of the save file");
+  dump->add_option("--data-dir", dataDir, "Directory of the save file")->check(kDirectoryName);
   save->require_subcommand(1);
   std::string checkContent = VANTOR_DEFAULT_CONTENT;
   auto* checkLevels = cli.add_subcommand(
@@ -90,7 +155,9 @@ int main(int argc, char** argv) {
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return cli.exit(e);
+    // --help and --version exit 0; every mistake on the command line is the documented 2.
+    const int code = cli.exit(e);
+    return code == 0 ? 0 : kExitError;
   }
   std::optional<std::filesystem::path> data;
   if (!dataDir.empty()) data = dataDir;
@@ -139,4 +206,16 @@ int main(int argc, char** argv) {
   if (!run.headless && !vantor::app::DisplayAvailable())
     vantor::app::PlayHeadlessInstead(run, "no display to open a window on");
   return vantor::app::RunGame(run);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return CheckedStandardOutput(Main(argc, argv));
+  } catch (const std::exception& e) {
+    // Whatever escaped the run: a message and the documented code, not an abort.
+    std::cerr << "vantor: stopping on an error: " << e.what() << '\n';
+    return kExitError;
+  }
 }

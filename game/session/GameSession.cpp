@@ -19,6 +19,7 @@
 #include "platform/input/InputModule.h"
 #include "platform/input/InputScript.h"
 #include "platform/input/ScriptedInputSource.h"
+#include "platform/io/IoError.h"
 #include "platform/log/Log.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/RenderModule.h"
@@ -108,7 +109,14 @@ platform::input::InputModule& GameSession::AddInput(
 
 void GameSession::Start() {
   if (options_.recordPath && input_ != nullptr) {
-    input_->SetRecorder(std::make_unique<platform::input::ScriptRecorder>(*options_.recordPath));
+    std::unique_ptr<platform::input::ScriptRecorder> recorder;
+    try {
+      recorder = std::make_unique<platform::input::ScriptRecorder>(*options_.recordPath);
+    } catch (const platform::io::IoError& e) {
+      throw platform::io::IoError(std::string("no input recording can be written: ") + e.what());
+    }
+    recorder_ = recorder.get();
+    input_->SetRecorder(std::move(recorder));
     const glm::ivec2 screen = input_->screenSize();
     platform::log::Info("Recording the input to {} ({}x{} screen)", options_.recordPath->string(),
                         screen.x, screen.y);
@@ -121,7 +129,11 @@ void GameSession::Start() {
   Persistence::SetPlayerTemplateCheck([resources = resources_](const std::string& name) {
     return resources->TemplateExists(name);
   });
-  if (options_.tracePath) trace_ = std::make_unique<Trace>(engine_, *options_.tracePath);
+  try {
+    if (options_.tracePath) trace_ = std::make_unique<Trace>(engine_, *options_.tracePath);
+  } catch (const platform::io::IoError& e) {
+    throw platform::io::IoError(std::string("no trace can be written: ") + e.what());
+  }
   engine_.sceneManager().sceneLoadFailed.Subscribe(
       &engine_, [this](const std::string& scene, const std::string& error) {
         platform::log::Error("Stopping: scene '{}' could not be loaded: {}", scene, error);
@@ -150,6 +162,14 @@ bool GameSession::Step() {
   if (Ended()) return false;
   FollowRider();
   engine_.RunFrame();
+  // An output that cannot be written ends the run rather than leaving it to look complete.
+  if (trace_ && trace_->error()) {
+    platform::log::Error("Stopping: the trace cannot be written: {}", *trace_->error());
+    traceFailureTold_ = true;
+    exitCode_ = kExitError;
+    stoppedOnError_ = true;
+    return false;
+  }
   if (tally_ && tally_->done()) {
     levelsDone_ = true;
     return false;
@@ -160,6 +180,10 @@ bool GameSession::Step() {
     SendPause(false);
   }
   return !Ended();
+}
+
+bool GameSession::recordingFailed() const {
+  return recorder_ != nullptr && recorder_->failed();
 }
 
 void GameSession::FollowRider() {
@@ -206,6 +230,21 @@ int GameSession::Finish(int exitCode) {
                          *store->LastSaveError());
     // A windowed game has already said so in its log; a headless run tells its caller.
     if (options_.headless && !options_.noDisplay && exitCode == 0) exitCode = kExitSaveFailed;
+  }
+  if (recorder_ != nullptr) {
+    recorder_->Close();
+    if (recorder_->failed()) {
+      // A replay of it would play another session.
+      platform::log::Error("The input recording {} is incomplete: {}",
+                           options_.recordPath->string(), *recorder_->error());
+      if (exitCode == 0) exitCode = kExitError;
+    }
+  }
+  if (trace_) {
+    trace_->Close();
+    if (trace_->error() && !traceFailureTold_)
+      platform::log::Error("The trace is incomplete: {}", *trace_->error());
+    if (trace_->error() && exitCode == 0) exitCode = kExitError;
   }
   LevelEvents::OnLevelResulted.UnsubscribeAll(this);
   // The systems hold on to the engine's scene manager; they go before it does.

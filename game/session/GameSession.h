@@ -19,6 +19,7 @@ class Resources;
 namespace platform::input {
 class InputModule;
 class InputSource;
+class ScriptRecorder;
 }  // namespace platform::input
 
 namespace vantor::app {
@@ -51,11 +52,13 @@ class GameSession {
   // pointers), else nobody; wrapped in the panel taps. A bad script throws an error that names
   // the file, line and field, before anything is loaded.
   platform::input::InputModule& AddInput(std::unique_ptr<platform::input::InputSource> device);
-  // Seeds the random source, opens the trace and loads the initial scene.
+  // Seeds the random source, opens the trace and the recording, and loads the initial scene. A
+  // trace or recording that cannot be opened throws platform::io::IoError naming the file,
+  // before anything is loaded.
   void Start();
 
   // Whether the run is over: quit, its frames or game time used up, its levels played, or
-  // stopped on an error.
+  // stopped on an error (a trace that cannot be written is one).
   bool Ended();
   // One frame of the game and what follows it (panel taps, the periodic pause). Returns
   // !Ended(). An error thrown by the game passes through; hand it to `StopOnError`.
@@ -75,6 +78,9 @@ class GameSession {
   int Finish(int exitCode);
   // Whether the last save failed (the progress is not in storage); logged by Finish.
   bool saveFailed() const { return saveFailed_; }
+  // Whether the recording misses events: a write failed (logged when it happened); Finish then
+  // fails the run.
+  bool recordingFailed() const;
 
  private:
   RunOptions options_;
@@ -84,6 +90,7 @@ class GameSession {
   platform::content::Resources* resources_ = nullptr;
   platform::RenderModule* renderer_ = nullptr;
   platform::input::InputModule* input_ = nullptr;
+  platform::input::ScriptRecorder* recorder_ = nullptr;
   PanelButtons buttons_;
   std::unique_ptr<Trace> trace_;
   std::unique_ptr<LevelTally> tally_;
@@ -93,6 +100,7 @@ class GameSession {
   bool progressed_ = false;
   bool levelsDone_ = false;
   bool saveFailed_ = false;
+  bool traceFailureTold_ = false;
 };
 
 }  // namespace vantor::app

@@ -1,7 +1,5 @@
 #include "game/session/Trace.h"
 
-#include <stdexcept>
-
 #include <nlohmann/json.hpp>
 
 #include "commons/levels/LevelEvents.h"
@@ -62,9 +60,8 @@ const char* KindName(platform::input::InputEventKind kind) {
 
 }  // namespace
 
-Trace::Trace(platform::Engine& engine, const std::string& path)
+Trace::Trace(platform::Engine& engine, const std::filesystem::path& path)
     : engine_(engine), input_(engine.GetModule<platform::input::InputModule>()), out_(path) {
-  if (!out_) throw std::runtime_error("cannot write the trace file " + path);
   auto& scenes = engine.sceneManager();
   scenes.sceneLoaded.Subscribe(this, [this](platform::Scene& s, platform::LoadSceneMode) {
     Write("sceneLoaded", {{"scene", s.name()}});
@@ -181,8 +178,20 @@ void Trace::Write(const std::string& event, nlohmann::json fields) {
       {"frame", engine_.time().frameCount}, {"time", engine_.time().time}, {"event", event}};
   for (auto& [k, v] : fields.items())
     line[k] = v;
-  out_ << line.dump() << '\n';
-  out_.flush();
+  if (error_) return;
+  try {
+    out_.Write(line.dump() + '\n');
+  } catch (const platform::io::IoError& e) {
+    error_ = e.what();
+  }
+}
+
+void Trace::Close() {
+  try {
+    out_.Close();
+  } catch (const platform::io::IoError& e) {
+    if (!error_) error_ = e.what();
+  }
 }
 
 }  // namespace vantor::app

@@ -1,11 +1,13 @@
 #pragma once
 
-#include <fstream>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/core/Engine.h"
+#include "platform/io/OutputFile.h"
 
 namespace platform::input {
 class InputModule;
@@ -14,7 +16,8 @@ class InputModule;
 namespace vantor::app {
 
 // Writes what happened in a run, one JSON object a line: {"frame", "time", "event", ...} with
-// `time` the game time in seconds. Each line is flushed so a crash loses nothing written.
+// `time` the game time in seconds. Each line goes to the file at once, so a crash loses nothing
+// written; the first line that cannot be written is kept as error() and nothing more is written.
 //
 // Events: sceneLoaded, sceneUnloaded (scene); levelCreated, levelStarted, levelDestroying,
 // levelDestroyed (level); levelResulting, levelResulted (level, success); playerCompleted,
@@ -28,18 +31,24 @@ namespace vantor::app {
 // analytics (type, properties) for every analytics event the game logs.
 class Trace {
  public:
-  Trace(platform::Engine& engine, const std::string& path);
+  // Throws platform::io::IoError naming the path when the file cannot be opened for writing.
+  Trace(platform::Engine& engine, const std::filesystem::path& path);
   ~Trace();
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
 
   void Write(const std::string& event);
   void Write(const std::string& event, nlohmann::json fields);
+  // Closes the file; a failure to do so becomes error() too.
+  void Close();
+  // Why the trace is incomplete (the path and the reason), if it is.
+  const std::optional<std::string>& error() const { return error_; }
 
  private:
   platform::Engine& engine_;
   platform::input::InputModule* input_ = nullptr;
-  std::ofstream out_;
+  platform::io::OutputStream out_;
+  std::optional<std::string> error_;
 };
 
 }  // namespace vantor::app

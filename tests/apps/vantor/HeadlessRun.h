@@ -45,11 +45,14 @@ class HeadlessRun : public ::testing::Test {
 
   // `vantor ARGS --data-dir DATA`; the exit code is -1 when the process did not exit.
   RunResult Vantor(const std::string& args, const fs::path& data = {}) {
+    return VantorAsGiven(args + " --data-dir " + (data.empty() ? dir / "data" : data).string());
+  }
+  // `vantor ARGS` and nothing more.
+  RunResult VantorAsGiven(const std::string& args) {
     const fs::path trace = dir / "trace.jsonl", out = dir / "out.txt", err = dir / "err.txt";
     fs::remove(trace);
-    const std::string command = std::string(VANTOR_EXE) + " " + args + " --data-dir " +
-                                (data.empty() ? dir / "data" : data).string() + " >" +
-                                out.string() + " 2>" + err.string();
+    const std::string command =
+        std::string(VANTOR_EXE) + " " + args + " >" + out.string() + " 2>" + err.string();
     RunResult run{};
     const int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

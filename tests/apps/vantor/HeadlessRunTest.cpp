@@ -1,4 +1,7 @@
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -112,6 +115,99 @@ TEST_F(HeadlessRun, CorruptSaveIsMovedAsideAndPlayGoesOn) {
     aside += e.path().filename().string().starts_with("playerData.dat.corrupt-") ? 1 : 0;
   EXPECT_EQ(aside, 1);
   EXPECT_EQ(Vantor("save dump").exitCode, 0);
+}
+
+// Command lines whose input or output cannot serve: each ends at once with a message naming the
+// option or the file and why, and the documented exit code 2, and leaves the save alone.
+struct BadRunCase {
+  const char* name;
+  std::function<std::string(const fs::path& dir)> args;  // after the headless run's own
+  const char* says;
+};
+
+void PrintTo(const BadRunCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BadRuns : public HeadlessRun, public ::testing::WithParamInterface<BadRunCase> {};
+
+TEST_P(BadRuns, StopWithAMessageAndExitCode2) {
+  const std::string base = "--headless --content " + std::string(VANTOR_FIXTURE_CONTENT) + " ";
+  const RunResult run = VantorAsGiven(base + GetParam().args(dir));
+  EXPECT_EQ(run.exitCode, 2) << run.output;
+  EXPECT_NE(run.output.find(GetParam().says), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("terminate called"), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(dir / "data" / "playerData.dat")) << "no level had a result";
+}
+
+std::string DataDir(const fs::path& dir) {
+  return " --data-dir " + (dir / "data").string();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadRuns,
+    ::testing::Values(
+        BadRunCase{"TraceIntoADirectory",
+                   [](const fs::path& d) { return "--frames 5 --trace " + d.string() + DataDir(d); },
+                   "Is a directory"},
+        BadRunCase{"TraceIntoAMissingFolder",
+                   [](const fs::path& d) {
+                     return "--frames 5 --trace " + (d / "no" / "t.jsonl").string() + DataDir(d);
+                   },
+                   "No such file or directory"},
+        BadRunCase{"TraceOnAFullDisk",
+                   [](const fs::path& d) { return "--frames 30 --trace /dev/full" + DataDir(d); },
+                   "the trace cannot be written: cannot write '/dev/full': No space left"},
+        BadRunCase{"ScriptFromAFifo",
+                   [](const fs::path& d) {
+                     const fs::path fifo = d / "script.fifo";
+                     EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+                     return "--frames 5 --script " + fifo.string() + DataDir(d);
+                   },
+                   "it is a FIFO, not a regular file"},
+        BadRunCase{"ScriptFromAnEndlessDevice",
+                   [](const fs::path& d) { return "--frames 5 --script /dev/zero" + DataDir(d); },
+                   "it is a character device, not a regular file"},
+        BadRunCase{"ScriptFromADirectory",
+                   [](const fs::path& d) { return "--frames 5 --script " + d.string() + DataDir(d); },
+                   "it is a directory, not a regular file"},
+        BadRunCase{"SecondsNan",
+                   [](const fs::path& d) { return "--seconds nan" + DataDir(d); },
+                   "--seconds: 'nan' is not a finite number of seconds"},
+        BadRunCase{"SecondsInfinite",
+                   [](const fs::path& d) { return "--seconds 1e999" + DataDir(d); },
+                   "'1e999' is not a finite number"},
+        BadRunCase{"AtNan",
+                   [](const fs::path& d) {
+                     return "--capture " + (d / "f.png").string() + " --at nan" + DataDir(d);
+                   },
+                   "--at: 'nan' is not a finite number of seconds"},
+        BadRunCase{"FramesOverflow",
+                   [](const fs::path& d) { return "--frames 99999999999999999999" + DataDir(d); },
+                   "'99999999999999999999' is out of range"},
+        BadRunCase{"PauseEveryZero",
+                   [](const fs::path& d) { return "--frames 5 --pause-every 0" + DataDir(d); },
+                   "--pause-every: '0' is out of range (1 to"},
+        BadRunCase{"FramesNotANumber",
+                   [](const fs::path& d) { return "--frames 12abc" + DataDir(d); },
+                   "'12abc' is not a whole number"},
+        BadRunCase{"EmptyDataDir", [](const fs::path&) { return "--frames 5 --data-dir ''"; },
+                   "--data-dir: an empty name; name a directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HeadlessRun, OutputThatCannotReachTheStandardOutputIsNoSuccess) {
+  ASSERT_EQ(Vantor(Play("--frames 5")).exitCode, 0);
+  const fs::path err = dir / "err.txt";
+  const int status = std::system((std::string(VANTOR_EXE) + " save dump --data-dir " +
+                                  (dir / "data").string() + " >/dev/full 2>" + err.string())
+                                     .c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  std::ifstream in(err);
+  const std::string said(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(said.find("vantor: cannot write the standard output: No space left on device"),
+            std::string::npos)
+      << said;
 }
 
 }  // namespace

@@ -170,6 +170,22 @@ TEST_F(WindowRun, ClosingTheWindowSavesAndQuits) {
   EXPECT_TRUE(fs::exists(dir / "data" / "playerData.dat"));
 }
 
+// The game program itself, not this test's process (which holds the graphics libraries loaded
+// for its own leak check): in the sanitizer build its leak check runs at exit, after SDL and Mesa
+// have let go of their libraries, and must find nothing.
+TEST_F(WindowRun, TheGameProgramOpensAndClosesAWindowCleanly) {
+  const RunResult run = Vantor("--content " + std::string(VANTOR_GAMEPLAY_CONTENT) +
+                               " --size 135x240 --frames 20 --trace " +
+                               (dir / "trace.jsonl").string());
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output.find("LeakSanitizer"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("playing the levels headless"), std::string::npos)
+      << "no window was opened: " << run.output;
+  ASSERT_FALSE(run.trace.empty());
+  EXPECT_EQ(run.trace.back()["event"], "applicationPause");
+  EXPECT_TRUE(fs::exists(dir / "data" / "playerData.dat"));
+}
+
 TEST_F(WindowRun, MinimisingPausesAndSavesAndLosingFocusIsTold) {
   WindowEvent(40, SDL_WINDOWEVENT_MINIMIZED);
   WindowEvent(40, SDL_WINDOWEVENT_RESTORED);
