@@ -20,7 +20,8 @@ function(vantor_library name)
 endfunction()
 
 # vantor_test(NAME SOURCES ... DEPS ...): a GoogleTest program whose cases CTest runs one by one,
-# so process-wide state never leaks from one case into the next.
+# so process-wide state never leaks from one case into the next. The default data directory is
+# one of the build's, so a case that names none never touches a player's progress.
 function(vantor_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -29,7 +30,8 @@ function(vantor_test name)
   target_compile_definitions(${name} PRIVATE
     VANTOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VANTOR_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
+                       ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home")
 endfunction()
 
 # Adds the listed subdirectories. The list is the folder's table of contents: a listed folder

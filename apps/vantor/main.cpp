@@ -1,5 +1,5 @@
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -91,8 +91,8 @@ int Main(int argc, char** argv) {
                         ->check(WholeNumber(0, std::numeric_limits<long long>::max()));
   cli.add_option("--content", run.contentRoot, "Content root (scenes/, templates/, settings/)")
       ->check(CLI::ExistingDirectory);
-  auto* dataOpt = cli.add_option("--data-dir", dataDir, "Directory of the save file")
-                      ->check(kDirectoryName);
+  auto* dataOpt =
+      cli.add_option("--data-dir", dataDir, "Directory of the save file")->check(kDirectoryName);
   auto* traceOpt = cli.add_option("--trace", trace, "Write a JSON-lines trace of the run here");
   std::string analyticsEndpoint;
   auto* analyticsOpt = cli.add_option("--analytics-endpoint", analyticsEndpoint,

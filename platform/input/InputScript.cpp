@@ -248,8 +248,7 @@ std::vector<InputEvent> ReadInputScript(const std::filesystem::path& path) {
   }
   if (!bytes) throw std::runtime_error("cannot read '" + path.string() + "': no such input script");
   return ParseInputScript(
-      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
-      path.string());
+      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), path.string());
 }
 
 std::size_t FormatInputScriptLine(const InputEvent& event, char* buffer) {

@@ -26,8 +26,8 @@ void WritePng(const std::filesystem::path& path, const Image& image) {
   // Encoded in memory first: stb's own file writer does not check its writes, and a full disk
   // would leave a truncated picture reported as written.
   std::vector<std::byte> png;
-  if (stbi_write_png_to_func(AppendPngBytes, &png, image.width, image.height, 4,
-                             image.rgba.data(), image.width * 4) == 0)
+  if (stbi_write_png_to_func(AppendPngBytes, &png, image.width, image.height, 4, image.rgba.data(),
+                             image.width * 4) == 0)
     throw std::runtime_error("cannot write " + path.string() + ": the picture cannot be encoded");
   io::WriteOutputFile(path, png);
 }

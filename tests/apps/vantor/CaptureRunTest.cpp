@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -108,12 +109,19 @@ TEST_F(CaptureRun, ACaptureThatCannotBeMadeSaysSoAndFails) {
     EXPECT_NE(run.output.find(c.says), std::string::npos) << c.args << ": " << run.output;
     EXPECT_FALSE(fs::exists(dir / "frame.png")) << c.args;
   }
-  // A file that cannot be written.
-  const RunResult run = Vantor("--content " + std::string(VANTOR_ASSETS) + " --capture " +
-                               (dir / "missing" / "frame.png").string() + " --size 32x32 --at 0.5");
-  if (run.output.find("no off-screen renderer") == std::string::npos) {
+  // A file that cannot be written: in a folder that does not exist, or on a full disk (the
+  // picture must not be reported as written).
+  for (const auto& [target, says] :
+       {std::pair<fs::path, std::string>{dir / "missing" / "frame.png", "No such file"},
+        {"/dev/full", "No space left on device"}}) {
+    const RunResult run = Vantor("--content " + std::string(VANTOR_ASSETS) + " --capture " +
+                                 target.string() + " --size 32x32 --at 0.5");
+    if (run.output.find("no off-screen renderer") != std::string::npos) continue;
     EXPECT_EQ(run.exitCode, 5) << run.output;
-    EXPECT_NE(run.output.find("cannot capture"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("cannot capture " + target.string()), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(says), std::string::npos) << run.output;
+    EXPECT_EQ(run.out.find("wrote"), std::string::npos) << run.out;
   }
 }
 

@@ -1,8 +1,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -147,9 +147,10 @@ std::string DataDir(const fs::path& dir) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadRuns,
     ::testing::Values(
-        BadRunCase{"TraceIntoADirectory",
-                   [](const fs::path& d) { return "--frames 5 --trace " + d.string() + DataDir(d); },
-                   "Is a directory"},
+        BadRunCase{
+            "TraceIntoADirectory",
+            [](const fs::path& d) { return "--frames 5 --trace " + d.string() + DataDir(d); },
+            "Is a directory"},
         BadRunCase{"TraceIntoAMissingFolder",
                    [](const fs::path& d) {
                      return "--frames 5 --trace " + (d / "no" / "t.jsonl").string() + DataDir(d);
@@ -168,11 +169,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadRunCase{"ScriptFromAnEndlessDevice",
                    [](const fs::path& d) { return "--frames 5 --script /dev/zero" + DataDir(d); },
                    "it is a character device, not a regular file"},
-        BadRunCase{"ScriptFromADirectory",
-                   [](const fs::path& d) { return "--frames 5 --script " + d.string() + DataDir(d); },
-                   "it is a directory, not a regular file"},
-        BadRunCase{"SecondsNan",
-                   [](const fs::path& d) { return "--seconds nan" + DataDir(d); },
+        BadRunCase{
+            "ScriptFromADirectory",
+            [](const fs::path& d) { return "--frames 5 --script " + d.string() + DataDir(d); },
+            "it is a directory, not a regular file"},
+        BadRunCase{"SecondsNan", [](const fs::path& d) { return "--seconds nan" + DataDir(d); },
                    "--seconds: 'nan' is not a finite number of seconds"},
         BadRunCase{"SecondsInfinite",
                    [](const fs::path& d) { return "--seconds 1e999" + DataDir(d); },

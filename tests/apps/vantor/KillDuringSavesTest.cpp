@@ -86,5 +86,23 @@ TEST_F(HeadlessRun, KillsDuringSavesNeverCorruptOrLoseProgressNorLeaveTemporaryF
   RecordProperty("highestLevelIndex", highest);
 }
 
+TEST_F(HeadlessRun, AKillLosesAtMostTheLevelBeingPlayed) {
+  // Without pauses: only the wins themselves can have saved the progress.
+  const fs::path data = dir / "data";
+  constexpr int kWon = 11;
+  ASSERT_TRUE(KillAfterTraceLines(
+      {VANTOR_EXE, "--headless", "--content", VANTOR_FIXTURE_CONTENT, "--data-dir", data.string(),
+       "--seconds", "100000", "--start-level", "--advance", "--trace", "/dev/stdout"},
+      [](const std::string& line) {
+        return line.find(R"("event":"levelCreated")") != std::string::npos;
+      },
+      kWon + 1))
+      << "the run ended by itself";
+  // Every fixture level is won; the kill came while the twelfth was set up.
+  ASSERT_TRUE(fs::exists(data / "playerData.dat")) << "no progress reached the disk";
+  const auto map = platform::io::DecodeSaveMap(platform::io::ReadFile(data / "playerData.dat"));
+  EXPECT_EQ(std::get<std::int32_t>(map.at(10000)), kWon);
+}
+
 }  // namespace
 }  // namespace vantor::testing

@@ -1,5 +1,6 @@
 #include <SDL2/SDL.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,9 @@
 
 #include "apps/vantor/GameApp.h"
 #include "platform/app/Application.h"
+#include "platform/io/AtomicFile.h"
+#include "platform/io/IoError.h"
+#include "platform/log/Log.h"
 #include "tests/apps/vantor/HeadlessRun.h"
 #include "tests/platform/app/XvfbDisplay.h"
 
@@ -174,9 +178,9 @@ TEST_F(WindowRun, ClosingTheWindowSavesAndQuits) {
 // for its own leak check): in the sanitizer build its leak check runs at exit, after SDL and Mesa
 // have let go of their libraries, and must find nothing.
 TEST_F(WindowRun, TheGameProgramOpensAndClosesAWindowCleanly) {
-  const RunResult run = Vantor("--content " + std::string(VANTOR_GAMEPLAY_CONTENT) +
-                               " --size 135x240 --frames 20 --trace " +
-                               (dir / "trace.jsonl").string());
+  const RunResult run =
+      Vantor("--content " + std::string(VANTOR_GAMEPLAY_CONTENT) +
+             " --size 135x240 --frames 20 --trace " + (dir / "trace.jsonl").string());
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(run.output.find("LeakSanitizer"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("playing the levels headless"), std::string::npos)
@@ -237,6 +241,38 @@ TEST_F(WindowRun, F12WritesAScreenshotEachTimeAndEscIsTheBackKey) {
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0]["key"], "back");
   EXPECT_EQ(keys[0]["frame"], 31);
+}
+
+TEST_F(WindowRun, OutputsThatCannotBeWrittenAreSaidAndLeaveNothingHalfWritten) {
+  // The disk fills as the screenshot is written; the recording goes to a full device.
+  platform::io::testing::SetBeforeRenameHook([](const fs::path& temp) {
+    if (temp.filename().string().starts_with("screenshot-"))
+      platform::io::ThrowIoError("write", temp, ENOSPC);
+  });
+  Key(20, SDLK_F12);
+  MouseButton(25, true, 100, 100);
+  MouseButton(27, false, 100, 100);
+  auto run = Window(40);
+  run.recordPath = "/dev/full";
+  platform::log::Capture log;
+  const int exitCode = app::RunGame(run);
+  platform::io::testing::SetBeforeRenameHook({});
+  EXPECT_EQ(exitCode, 2) << "a recording that misses events replays another session";
+  for (const auto& entry : fs::directory_iterator(dir / "data"))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("screenshot-")) << entry.path();
+  const auto said = [&](const std::string& part) {
+    for (const auto& e : log.Entries())
+      if (e.level == platform::log::Level::Error && e.message.find(part) != std::string::npos)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(said("Screenshot not written: cannot write"));
+  EXPECT_TRUE(
+      said("The input recording /dev/full is incomplete: cannot write '/dev/full': No "
+           "space left on device"));
+  for (const auto& e : log.Entries())
+    EXPECT_EQ(e.message.find("replays them"), std::string::npos) << e.message;
+  EXPECT_TRUE(fs::exists(dir / "data" / "playerData.dat")) << "progress is still saved";
 }
 
 }  // namespace

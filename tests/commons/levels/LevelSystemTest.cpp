@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "commons/levels/NoopLevel.h"
+#include "commons/player/AutoPlayerEntity.h"
 #include "platform/io/AtomicFile.h"
 #include "platform/io/Nrbf.h"
-#include "commons/player/AutoPlayerEntity.h"
 #include "platform/log/Log.h"
 #include "tests/commons/support/CommonsTestWorld.h"
 #include "tests/support/AllocationCounter.h"

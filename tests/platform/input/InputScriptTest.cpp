@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -187,8 +187,7 @@ TEST_P(UnreadableScripts, AreRefusedAtOnceNamingThePathAndWhy) {
     ReadInputScript(path);
     FAIL() << "taken as a script";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("'" + path.string() + "'"), std::string::npos)
-        << e.what();
+    EXPECT_NE(std::string(e.what()).find("'" + path.string() + "'"), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find(GetParam().reason), std::string::npos) << e.what();
   }
   fs::remove_all(dir);
@@ -196,28 +195,29 @@ TEST_P(UnreadableScripts, AreRefusedAtOnceNamingThePathAndWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, UnreadableScripts,
-    ::testing::Values(
-        UnreadableScript{"Fifo",
-                         [](const fs::path& dir) {
-                           const fs::path fifo = dir / "script.fifo";
-                           EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-                           return fifo;
-                         },
-                         "it is a FIFO, not a regular file"},
-        UnreadableScript{"Directory", [](const fs::path& dir) { return dir; },
-                         "it is a directory, not a regular file"},
-        UnreadableScript{"EndlessDevice", [](const fs::path&) { return fs::path("/dev/zero"); },
-                         "it is a character device, not a regular file"},
-        UnreadableScript{"Oversized",
-                         [](const fs::path& dir) {
-                           const fs::path big = dir / "big.jsonl";
-                           std::ofstream(big) << "";
-                           fs::resize_file(big, kMaxInputScriptBytes + 1);
-                           return big;
-                         },
-                         "larger than 67108864 bytes"},
-        UnreadableScript{"Missing", [](const fs::path& dir) { return dir / "absent.jsonl"; },
-                         "no such input script"}),
+    ::testing::Values(UnreadableScript{"Fifo",
+                                       [](const fs::path& dir) {
+                                         const fs::path fifo = dir / "script.fifo";
+                                         EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+                                         return fifo;
+                                       },
+                                       "it is a FIFO, not a regular file"},
+                      UnreadableScript{"Directory", [](const fs::path& dir) { return dir; },
+                                       "it is a directory, not a regular file"},
+                      UnreadableScript{"EndlessDevice",
+                                       [](const fs::path&) { return fs::path("/dev/zero"); },
+                                       "it is a character device, not a regular file"},
+                      UnreadableScript{"Oversized",
+                                       [](const fs::path& dir) {
+                                         const fs::path big = dir / "big.jsonl";
+                                         std::ofstream(big) << "";
+                                         fs::resize_file(big, kMaxInputScriptBytes + 1);
+                                         return big;
+                                       },
+                                       "larger than 67108864 bytes"},
+                      UnreadableScript{"Missing",
+                                       [](const fs::path& dir) { return dir / "absent.jsonl"; },
+                                       "no such input script"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InputScriptTest, WritesOneEventAsOneScriptLine) {

@@ -90,8 +90,7 @@ TEST(WritePngTest, AFullDiskIsAFailureNamingThePath) {
     WritePng("/dev/full", image);
     ADD_FAILURE() << "a write to a full device was taken as done";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("'/dev/full': No space left on device"),
-              std::string::npos)
+    EXPECT_NE(std::string(e.what()).find("'/dev/full': No space left on device"), std::string::npos)
         << e.what();
   }
 }
