@@ -10,12 +10,22 @@
 namespace platform::io {
 namespace {
 
+// Opened without waiting: a FIFO that no one reads is refused at once instead of hanging the
+// run. Writes then block as usual, so a slow reader gets every byte.
 int OpenForWriting(const std::filesystem::path& path, int flags) {
   int fd = -1;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | flags, 0666);
+    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags, 0666);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == ENXIO)
+    throw IoError("cannot open for writing '" + path.string() + "': it is a FIFO no one reads");
   if (fd < 0) ThrowIoError("open for writing", path, errno);
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
+    const int error = errno;
+    ::close(fd);
+    ThrowIoError("open for writing", path, error);
+  }
   return fd;
 }
 

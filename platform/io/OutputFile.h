@@ -14,12 +14,14 @@ namespace platform::io {
 // replaced atomically, so a full disk leaves no truncated file and the old one stays; a device
 // or FIFO that is already there (/dev/stdout, /dev/null) is written straight through, never
 // replaced. Every write and the close are checked: throws IoError naming the path and the
-// reason, also for a directory or a folder that does not exist.
+// reason, also for a directory, a folder that does not exist or a FIFO that no one reads (never
+// waits for a reader to come).
 void WriteOutputFile(const std::filesystem::path& path, std::span<const std::byte> bytes);
 
 // An output written piece by piece as a run goes (a trace, a recording), so a crash keeps
 // what was written: opened (created or truncated) at once, each Write goes to the file
-// before it returns. Every write and the close are checked and throw IoError naming the path.
+// before it returns. Every write and the close are checked and throw IoError naming the path;
+// opening refuses what WriteOutputFile refuses.
 // A successful Write allocates nothing.
 class OutputStream {
  public:

@@ -1,5 +1,7 @@
 #include "platform/io/OutputFile.h"
 
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -85,7 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "No space left on device"},
         FailedOutput{"Directory", [](const auto& dir) { return dir; }, "Is a directory"},
         FailedOutput{"MissingFolder", [](const auto& dir) { return dir / "no" / "trace.jsonl"; },
-                     "No such file or directory"}),
+                     "No such file or directory"},
+        FailedOutput{"FifoNoOneReads",
+                     [](const auto& dir) {
+                       const auto fifo = dir / "out.fifo";
+                       EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+                       return fifo;
+                     },
+                     "it is a FIFO no one reads"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutputFileTest, AWriteThatFailsLeavesTheOldFileWholeAndNothingElse) {
