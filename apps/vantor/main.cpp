@@ -9,8 +9,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "game/checks/CheckLevels.h"
 #include "apps/vantor/GameApp.h"
+#include "game/checks/CheckLevels.h"
 #include "platform/app/Application.h"
 #include "platform/services/AmplitudeClient.h"
 
