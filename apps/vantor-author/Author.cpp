@@ -1,8 +1,12 @@
 #include "apps/vantor-author/Author.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -11,6 +15,8 @@
 
 #include "apps/vantor-author/SplineDocument.h"
 #include "apps/vantor-author/TrackPicture.h"
+#include "game/levels/LevelBuilder.h"
+#include "game/levels/TrackMeshes.h"
 #include "game/mesh_generation/MeshAssetStore.h"
 #include "game/mesh_generation/SplineColliderSurfaceGenerator.h"
 #include "game/mesh_generation/SplineMeshGenerator.h"
@@ -49,38 +55,7 @@ class AuthoringScope {
   bool previous_;
 };
 
-// An engine holding the spline's object chain with the component loaded from the document.
-class Workspace {
- public:
-  explicit Workspace(const SplineData& data)
-      : scene_(engine_.sceneManager().CreateScene("Author")) {
-    platform::Transform* parent = nullptr;
-    const std::size_t count = std::max<std::size_t>(data.poses.size(), 1);
-    for (std::size_t i = 0; i < count; ++i) {
-      auto& go = engine_.CreateGameObject(i + 1 == count ? data.objectName : "Parent", &scene_);
-      if (parent != nullptr) go.transform().SetParent(parent, false);
-      if (i < data.poses.size()) {
-        go.transform().SetLocalPositionAndRotation(data.poses[i].position, data.poses[i].rotation);
-        go.transform().SetLocalScale(data.poses[i].scale);
-      }
-      parent = &go.transform();
-      object_ = &go;
-    }
-    spline_ = &object_->AddComponent<BezierSpline>();
-    spline_->Load(data.points, data.modes, data.loop);
-  }
-
-  BezierSpline& spline() { return *spline_; }
-  platform::GameObject& object() { return *object_; }
-  platform::Engine& engine() { return engine_; }
-  platform::Scene& scene() { return scene_; }
-
- private:
-  platform::Engine engine_;
-  platform::Scene& scene_;
-  platform::GameObject* object_ = nullptr;
-  BezierSpline* spline_ = nullptr;
-};
+using Workspace = tarvo::Vantor::Levels::SplineWorkspace;
 
 void CheckIndex(const SplineDocument& doc, int index) {
   const int count = static_cast<int>(doc.data().points.size());
@@ -178,23 +153,15 @@ void CheckMeshOptions(const MeshOptions& o) {
 
 void Mesh(SplineDocument& doc, const MeshOptions& o, std::ostream& out) {
   Workspace w(doc.data());
-  w.spline().UpdateSpline();
-  auto& meshObject = w.engine().CreateGameObject(doc.data().objectName, &w.scene());
-  auto& filter = meshObject.AddComponent<platform::MeshFilter>();
   std::shared_ptr<const platform::Mesh> mesh;
   try {
     if (o.kind == "road") {
-      auto& g = meshObject.AddComponent<tarvo::Vantor::Gameplay::SplineMeshGenerator>();
-      g.spline = &w.spline();
-      g.meshFilter = &filter;
-      g.stepLength = o.stepLength;
-      g.width = o.width;
-      g.height = o.height;
-      g.uvStepSuperSteps = o.uvStepSuperSteps;
-      g.hasZeroHeightBase = o.zeroHeightBase;
-      g.GenerateSplineMesh();
-      mesh = filter.mesh();
+      mesh = tarvo::Vantor::Levels::MakeRoadMesh(
+          w, {o.stepLength, o.width, o.height, o.uvStepSuperSteps, o.zeroHeightBase});
     } else if (o.kind == "tube" || o.kind == "rail") {
+      w.spline().UpdateSpline();
+      auto& meshObject = w.engine().CreateGameObject(doc.data().objectName, &w.scene());
+      auto& filter = meshObject.AddComponent<platform::MeshFilter>();
       tarvo::Vantor::Gameplay::SplineTubeMeshGenerator* g = nullptr;
       if (o.kind == "rail") {
         auto& rail = meshObject.AddComponent<tarvo::Vantor::Gameplay::SplineRailMeshGenerator>();
@@ -222,14 +189,8 @@ void Mesh(SplineDocument& doc, const MeshOptions& o, std::ostream& out) {
       g->CreateMesh();
       mesh = filter.mesh();
     } else {
-      tarvo::Vantor::Gameplay::SplineColliderSurfaceGenerator g;
-      tarvo::Vantor::Gameplay::SplineColliderSurfaceGenerator::Settings settings;
-      settings.height = o.colliderHeight;
-      settings.stepLength = o.colliderStepLength;
-      auto box = g.GenerateMeshCollider(settings, o.boxWidth, o.verticalOffset, nullptr, w.spline(),
-                                        nullptr);
-      box->name = doc.data().objectName + "_Collider";
-      mesh = box;
+      mesh = tarvo::Vantor::Levels::MakeColliderMesh(
+          w, {o.colliderHeight, o.colliderStepLength, o.boxWidth, o.verticalOffset});
     }
   } catch (const std::invalid_argument& e) {
     throw AuthorError(2, doc.displayName() + ": " + e.what());
@@ -277,6 +238,104 @@ void Picture(SplineDocument& doc, const std::string& target, const std::string& 
   out << svg;
   out.close();
   if (!out) throw AuthorError(1, outFile + ": cannot be written");
+}
+
+bool SameMesh(const platform::Mesh& a, const platform::Mesh& b, float tolerance) {
+  const auto close = [tolerance](const auto& x, const auto& y) {
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      for (int k = 0; k < x[i].length(); ++k)
+        if (!(std::abs(x[i][k] - y[i][k]) <= tolerance)) return false;
+    return true;
+  };
+  if (a.subMeshCount() != b.subMeshCount()) return false;
+  for (int i = 0; i < a.subMeshCount(); ++i)
+    if (a.GetTriangles(i) != b.GetTriangles(i)) return false;
+  return close(a.vertices(), b.vertices()) && close(a.normals(), b.normals()) &&
+         close(a.uv(), b.uv());
+}
+
+std::string FileText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Scenes must match exactly. Meshes may differ in the last bits of their coordinates between
+// compilers, so their numbers are compared to a millimetre.
+bool MatchesCommitted(const tarvo::Vantor::Levels::BuiltLevel& level,
+                      const std::filesystem::path& assets, std::size_t index,
+                      const std::filesystem::path& scratch) {
+  const auto file = assets / level.Files()[index];
+  if (!std::filesystem::is_regular_file(file)) return false;
+  if (index == 0) return FileText(file) == level.sceneText;
+  const platform::Mesh& built = index == 1 ? *level.road : *level.collider;
+  const auto written = scratch / level.Files()[index];
+  platform::WriteGlb(built, written);
+  if (FileText(file) == FileText(written)) return true;
+  try {
+    return SameMesh(platform::ReadGlb(file), built, 1e-3f);
+  } catch (const platform::MeshFileError&) {
+    return false;
+  }
+}
+
+struct LevelBuildOptions {
+  std::vector<std::string> descriptions;
+  std::string assets = "assets";
+  bool check = false;
+  std::string pictures;
+};
+
+// Everything is built in memory first, so a description that fails leaves the content as it
+// was.
+int BuildLevels(const LevelBuildOptions& o, std::ostream& out, std::ostream& err) {
+  namespace levels = tarvo::Vantor::Levels;
+  // Each track's render time would be a line per spline; the tool's own lines say enough.
+  platform::log::SetConsoleLevel(platform::log::Level::Warning);
+  std::vector<std::pair<levels::LevelDescription, levels::BuiltLevel>> built;
+  for (const auto& path : o.descriptions) {
+    auto description = levels::ReadLevelDescription(path, path);
+    auto level = levels::BuildLevel(description);
+    built.emplace_back(std::move(description), std::move(level));
+  }
+  const std::filesystem::path assets(o.assets);
+  if (o.check) {
+    const auto scratch =
+        std::filesystem::temp_directory_path() / fmt::format("vantor-levels-{}", ::getpid());
+    std::size_t stale = 0;
+    for (const auto& [description, level] : built)
+      for (std::size_t i = 0; i < 3; ++i)
+        if (!MatchesCommitted(level, assets, i, scratch)) {
+          err << (assets / level.Files()[i]).string()
+              << " is not what its description builds; run python3 tools/levels/build_levels.py\n";
+          ++stale;
+        }
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+    if (stale == 0) out << built.size() << " level scenes match their descriptions\n";
+    return stale == 0 ? 0 : 1;
+  }
+  for (const auto& [description, level] : built) {
+    levels::WriteBuiltLevel(level, assets);
+    std::string files;
+    for (const auto& f : level.Files())
+      files += (files.empty() ? "" : ", ") + f.string();
+    out << fmt::format("{}: track {:.1f} m, wrote {}\n", level.scene, level.length, files);
+    if (o.pictures.empty()) continue;
+    std::filesystem::create_directories(o.pictures);
+    std::string title = level.scene;
+    std::replace(title.begin(), title.end(), '_', ' ');
+    if (!description.title.empty()) title += ": " + description.title;
+    const std::string target = (assets / level.Files()[0]).string() + "#Track";
+    const auto picture = std::filesystem::path(o.pictures) / (level.scene + ".svg");
+    SplineDocument doc = SplineDocument::Open(target);
+    Picture(doc, target, picture.string(), title,
+            static_cast<float>(description.roadHalfWidth.value_or(2.6)));
+    out << level.scene << ": drew " << picture.string() << "\n";
+  }
+  return 0;
 }
 
 }  // namespace
@@ -367,6 +426,19 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
   cSvg->add_option("--title", svgTitle, "the picture's title (default: the file's name)");
   cSvg->add_option("--road-half-width", roadHalfWidth, "metres from the centre line to the edge");
 
+  LevelBuildOptions levelBuild;
+  auto* cLevel = app.add_subcommand("level", "make level scenes from level descriptions");
+  cLevel->require_subcommand(1);
+  auto* cLevelBuild = cLevel->add_subcommand(
+      "build", "write each description's scene and road meshes under the content root");
+  cLevelBuild->add_option("descriptions", levelBuild.descriptions, "tools/levels/<Scene>.json")
+      ->required();
+  cLevelBuild->add_option("--assets", levelBuild.assets, "the content root (default: assets)");
+  cLevelBuild->add_flag("--check", levelBuild.check,
+                        "write nothing; report every file that differs from what is built");
+  cLevelBuild->add_option("--pictures", levelBuild.pictures,
+                          "also draw each level's top view as <Scene>.svg into this folder");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -378,6 +450,7 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
   }
 
   try {
+    if (cLevelBuild->parsed()) return BuildLevels(levelBuild, out, err);
     if (cNew->parsed()) {
       SplineDocument doc = SplineDocument::Create(target, force);
       Workspace w(doc.data());
@@ -442,6 +515,9 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
   } catch (const AuthorError& e) {
     err << "vantor-author: " << e.what() << "\n";
     return e.exitCode();
+  } catch (const tarvo::Vantor::Levels::LevelError& e) {
+    err << "vantor-author: " << e.what() << "\n";
+    return 1;
   } catch (const std::exception& e) {
     err << "vantor-author: " << target << ": " << e.what() << "\n";
     return 1;

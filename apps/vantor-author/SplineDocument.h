@@ -9,6 +9,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
+#include "game/levels/SplineWorkspace.h"
 #include "game/spline/BezierControlPointMode.h"
 
 namespace vantor::author {
@@ -41,20 +42,8 @@ struct SplineLimits {
 // fine steps of each curve plus one, plus the start sample. Grows with the work of a render.
 double EstimatedSamples(const std::vector<glm::vec3>& points);
 
-struct Pose {
-  glm::vec3 position{0.0f};
-  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-  glm::vec3 scale{1.0f};
-};
-
-// The stored model of one spline: its transform chain (root first) and its control points.
-struct SplineData {
-  std::vector<Pose> poses;  // the object's own pose last; empty means identity
-  std::string objectName;
-  std::vector<glm::vec3> points;
-  std::vector<tarvo::Vantor::Gameplay::BezierControlPointMode> modes;
-  bool loop = false;
-};
+using Pose = tarvo::Vantor::Levels::Pose;
+using SplineData = tarvo::Vantor::Levels::SplineData;
 
 // Reads a standalone spline file's text ({"transform", "points", "modes", "loop"}). Throws
 // AuthorError naming `displayName`.

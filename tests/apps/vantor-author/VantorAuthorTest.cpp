@@ -397,5 +397,44 @@ TEST_F(VantorAuthorTest, TheProgramExitsWithTwoOnABadIndex) {
   EXPECT_EQ(2, WEXITSTATUS(status));
 }
 
+TEST_F(VantorAuthorTest, LevelBuildWritesTheSceneAndMeshesThatItsCheckThenFindsCurrent) {
+  Write("levels/Level_T.json", R"({"scene": "Level_T", "track": {"waypoints": [[0, 0, 0],
+      [0, 0, 40], [10, 2, 70]]}, "objects": [{"kind": "stone", "at": 20}]})");
+  const std::string assets = Path("assets");
+  Result r = Run({"level", "build", Path("levels/Level_T.json"), "--assets", assets});
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_NE(r.out.find("Level_T: track"), std::string::npos) << r.out;
+  for (const char* file :
+       {"scenes/Level_T.json", "meshes/Level_T/Road.glb", "meshes/Level_T/Road_Collider.glb"})
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "assets" / file)) << file;
+
+  r = Run({"level", "build", Path("levels/Level_T.json"), "--assets", assets, "--check"});
+  EXPECT_EQ(0, r.code) << r.err;
+  EXPECT_EQ(r.out, "1 level scenes match their descriptions\n");
+
+  // A scene edited by hand is reported, and --check writes nothing.
+  Write("assets/scenes/Level_T.json", "{}\n");
+  r = Run({"level", "build", Path("levels/Level_T.json"), "--assets", assets, "--check"});
+  EXPECT_EQ(1, r.code);
+  EXPECT_NE(r.err.find("scenes/Level_T.json is not what its description builds"), std::string::npos)
+      << r.err;
+  std::ifstream in(dir_ / "assets/scenes/Level_T.json");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{}\n");
+}
+
+TEST_F(VantorAuthorTest, LevelBuildOfABadDescriptionWritesNothing) {
+  Write("levels/Good.json", R"({"scene": "Good", "track": {"waypoints": [[0, 0, 0], [0, 0, 40]]},
+      "objects": []})");
+  Write("levels/Bad.json", R"({"scene": "Bad", "track": {"waypoints": [[0, 0, 0], [0, 0, 40]]},
+      "objects": [{"kind": "rocket", "at": 90}]})");
+  const Result r = Run({"level", "build", Path("levels/Good.json"), Path("levels/Bad.json"),
+                        "--assets", Path("assets")});
+  EXPECT_EQ(1, r.code);
+  EXPECT_NE(r.err.find("Bad.json: objects[0]: distance 90 lies outside the track"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "assets"));
+}
+
 }  // namespace
 }  // namespace vantor::author
