@@ -16,6 +16,7 @@
 #include "apps/vantor-author/SplineDocument.h"
 #include "apps/vantor-author/TrackPicture.h"
 #include "game/levels/LevelBuilder.h"
+#include "game/levels/LevelGenerator.h"
 #include "game/levels/TrackMeshes.h"
 #include "game/mesh_generation/MeshAssetStore.h"
 #include "game/mesh_generation/SplineColliderSurfaceGenerator.h"
@@ -439,6 +440,18 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
   cLevelBuild->add_option("--pictures", levelBuild.pictures,
                           "also draw each level's top view as <Scene>.svg into this folder");
 
+  std::uint64_t generateSeed = 1;
+  int generateNumber = 21, generateAttempt = 0;
+  auto* cLevelGenerate = cLevel->add_subcommand(
+      "generate", "print the description of a generated level (the same for the same options)");
+  cLevelGenerate->add_option("--seed", generateSeed, "the player's seed")->required();
+  cLevelGenerate->add_option("--number", generateNumber, "the level's number as shown, 1 up")
+      ->required()
+      ->check(CLI::Range(1, 1'000'000'000));
+  cLevelGenerate
+      ->add_option("--attempt", generateAttempt, "another candidate for the same level (0 up)")
+      ->check(CLI::Range(0, 1'000'000));
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -451,6 +464,11 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
 
   try {
     if (cLevelBuild->parsed()) return BuildLevels(levelBuild, out, err);
+    if (cLevelGenerate->parsed()) {
+      out << tarvo::Vantor::Levels::LevelDescriptionText(
+          tarvo::Vantor::Levels::GenerateLevel(generateSeed, generateNumber, generateAttempt));
+      return 0;
+    }
     if (cNew->parsed()) {
       SplineDocument doc = SplineDocument::Create(target, force);
       Workspace w(doc.data());
