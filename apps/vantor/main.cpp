@@ -11,6 +11,7 @@
 
 #include "apps/vantor/GameApp.h"
 #include "game/checks/CheckLevels.h"
+#include "game/checks/GeneratedLevels.h"
 #include "platform/app/Application.h"
 #include "platform/services/AmplitudeClient.h"
 
@@ -151,6 +152,16 @@ int Main(int argc, char** argv) {
   auto* checkLevels = cli.add_subcommand(
       "check-levels", "Play every listed level headless and check it; one JSON line each");
   checkLevels->add_option("--content", checkContent, "Content root")->check(CLI::ExistingDirectory);
+  int generatedCount = 0;
+  std::uint64_t generatedSeed = 1;
+  auto* generatedOpt =
+      checkLevels
+          ->add_option("--generated", generatedCount,
+                       "Check this many generated levels after the listed ones instead")
+          ->check(WholeNumber(1, 100000));
+  checkLevels->add_option("--seed", generatedSeed, "The player's seed of --generated")
+      ->check(WholeNumber(0, std::numeric_limits<long long>::max()))
+      ->needs(generatedOpt);
 
   try {
     cli.parse(argc, argv);
@@ -161,6 +172,9 @@ int Main(int argc, char** argv) {
   }
   std::optional<std::filesystem::path> data;
   if (!dataDir.empty()) data = dataDir;
+  if (*checkLevels && *generatedOpt)
+    return CheckedStandardOutput(vantor::app::CheckGeneratedLevelsMain(
+        checkContent, generatedCount, generatedSeed, std::cout, std::cerr));
   if (*checkLevels) return vantor::app::CheckLevelsMain(checkContent, std::cout, std::cerr);
   if (*dump) {
     std::optional<std::filesystem::path> file;

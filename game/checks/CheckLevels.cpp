@@ -10,8 +10,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "game/autoplay/Autopilot.h"
-#include "game/autoplay/TrackView.h"
 #include "commons/data/CommonData.h"
 #include "commons/data/Persistence.h"
 #include "commons/init/BaseGameSystems.h"
@@ -20,6 +18,8 @@
 #include "commons/levels/LevelSystem.h"
 #include "commons/player/PlayerEntity.h"
 #include "commons/utility/MathUtility.h"
+#include "game/autoplay/Autopilot.h"
+#include "game/autoplay/TrackView.h"
 #include "game/damageables/DamageableBase.h"
 #include "game/gameplay/GameLayers.h"
 #include "game/gameplay/GameplayEvents.h"
@@ -651,6 +651,10 @@ std::vector<LevelCheck> CheckLevels(const CheckLevelsOptions& options, std::ostr
   }
   out.flush();
   return checks;
+}
+
+std::string LevelCheckLine(const LevelCheck& check) {
+  return Line(check).dump();
 }
 
 int CheckLevelsMain(const std::filesystem::path& contentRoot, std::ostream& out,

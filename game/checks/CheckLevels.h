@@ -58,6 +58,9 @@ struct CheckLevelsOptions {
 std::vector<LevelCheck> CheckLevels(const CheckLevelsOptions& options, std::ostream& out,
                                     std::ostream& err);
 
+// A level's JSON line, as CheckLevels writes it (without the line end).
+std::string LevelCheckLine(const LevelCheck& check);
+
 // The exit code of `vantor check-levels`: 0 when every level passed, 1 otherwise.
 int CheckLevelsMain(const std::filesystem::path& contentRoot, std::ostream& out, std::ostream& err);
 
