@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -129,7 +130,8 @@ std::optional<GeneratedLevel> GeneratedLevels::Next(std::uint64_t seed, int numb
       reject(e.what());
       continue;
     }
-    if (offered_.count(level.built.sceneText)) {
+    const std::size_t hash = std::hash<std::string>{}(level.built.sceneText);
+    if (offered_.count(hash)) {
       reject("the same as a level offered before");
       continue;
     }
@@ -155,7 +157,7 @@ std::optional<GeneratedLevel> GeneratedLevels::Next(std::uint64_t seed, int numb
       reject(why);
       continue;
     }
-    offered_.insert(level.built.sceneText);
+    offered_.insert(hash);
     return level;
   }
   return std::nullopt;

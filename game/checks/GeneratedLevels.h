@@ -53,7 +53,8 @@ class GeneratedLevels {
  private:
   GeneratedLevelsOptions options_;
   std::unique_ptr<ContentStage> stage_;
-  std::set<std::string> offered_;
+  // Hashes of the scenes offered so far: a run of thousands of levels keeps a few bytes each.
+  std::set<std::size_t> offered_;
 };
 
 // `vantor check-levels --generated COUNT --seed SEED`: the levels after the hand-made ones,

@@ -257,7 +257,7 @@ LevelDescription GenerateLevel(std::uint64_t seed, int number, int attempt,
   // Rockets needed over rockets placed sets most of the difficulty; the rest is how close the
   // rider must pass, about 2.4 at the margins the levels leave.
   const double target = curve.At(number);
-  const double share = std::clamp((target - 2.4) / 6.0, 0.45, 0.8);
+  const double share = std::clamp((target - 2.4) / 6.0, 0.45, 0.88);
 
   // Attack zones: two, or three on a long track, each 50 to 80 m with gaps between.
   std::vector<Zone> zones;
@@ -316,10 +316,13 @@ LevelDescription GenerateLevel(std::uint64_t seed, int number, int attempt,
     enter.to = zone.to;
     d.objects.push_back(enter);
     d.objects.insert(d.objects.end(), inside.begin(), inside.end());
-    cursor = zone.to + 6.0;
+    // Something to ride round soon after the zone.
+    const double after = zone.to + r.Between(8, 12);
+    AddHazard(r, after, d.objects);
+    cursor = after + 16.0;
   }
   // A few stones after the last zone, before the finish.
-  for (double at = cursor + r.Between(6, 10); at < length - 22.0; at += r.Between(12, 18))
+  for (double at = cursor + r.Between(2, 6); at < length - 22.0; at += r.Between(11, 15))
     AddHazard(r, at, d.objects);
   return d;
 }

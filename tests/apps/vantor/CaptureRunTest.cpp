@@ -1,15 +1,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <utility>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include "game/levels/LevelBuilder.h"
+#include "game/levels/LevelGenerator.h"
 #include "tests/apps/vantor/HeadlessRun.h"
 
 namespace vantor::testing {
@@ -123,6 +127,49 @@ TEST_F(CaptureRun, ACaptureThatCannotBeMadeSaysSoAndFails) {
     EXPECT_NE(run.output.find(says), std::string::npos) << run.output;
     EXPECT_EQ(run.out.find("wrote"), std::string::npos) << run.out;
   }
+}
+
+// The share of the picture in the road's surface colour, lit or shaded.
+double RoadShare(const Picture& p) {
+  std::size_t road = 0;
+  for (const std::uint32_t c : p.pixels) {
+    const int r = c & 255, g = (c >> 8) & 255, b = (c >> 16) & 255;
+    if (r > 150 && r > g + 40 && b > g && r > b) ++road;
+  }
+  return static_cast<double>(road) / static_cast<double>(p.pixels.size());
+}
+
+TEST_F(CaptureRun, AGeneratedLevelIsDrawnLikeAHandMadeOne) {
+  namespace levels = tarvo::Vantor::Levels;
+  // A copy of the content whose only level is a generated one.
+  const fs::path content = dir / "content";
+  fs::copy(VANTOR_ASSETS, content, fs::copy_options::recursive);
+  const auto built = levels::BuildLevel(levels::GenerateLevel(5, 21));
+  levels::WriteBuiltLevel(built, content);
+  const auto edit = [&](const char* file, const auto& change) {
+    std::ifstream in(content / file);
+    nlohmann::ordered_json j = nlohmann::ordered_json::parse(in);
+    change(j["fields"]);
+    std::ofstream(content / file, std::ios::trunc) << j.dump(2);
+  };
+  edit("settings/LevelScenes.json", [&](auto& f) { f["names"] = {built.scene}; });
+  edit("settings/LevelWorldParameters.json", [](auto& f) { f["tutorialScenesCount"] = 0; });
+  const auto capture = [&](const fs::path& root, const char* name) {
+    return Vantor("--content " + root.string() + " --capture " + (dir / name).string() +
+                  " --size 180x320 --at 9 --start-level");
+  };
+  RunResult run = capture(VANTOR_ASSETS, "hand-made.png");
+  if (run.output.find("no off-screen renderer") != std::string::npos)
+    GTEST_SKIP() << "no off-screen rendering here: " << run.output;
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  run = capture(content, "generated.png");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const Picture hand = Load(dir / "hand-made.png"), generated = Load(dir / "generated.png");
+  ASSERT_EQ(generated.width, 180);
+  // The road runs ahead of the rider and the scene has the hand-made level's detail.
+  EXPECT_GT(RoadShare(hand), 0.05);
+  EXPECT_GT(RoadShare(generated), 0.05);
+  EXPECT_GT(generated.Colours(0, 160, 180, 320), hand.Colours(0, 160, 180, 320) / 3);
 }
 
 TEST_F(CaptureRun, WithoutEglItFailsInOneLine) {
