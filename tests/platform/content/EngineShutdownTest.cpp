@@ -1,6 +1,8 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -57,6 +59,19 @@ std::size_t ThreadCount() {
   return n;
 }
 
+// The thread count once it has come down to `expected`. A joined thread has finished, but the
+// kernel takes its entry out of /proc a moment later; on a busy machine the test looks again,
+// for at most two seconds.
+std::size_t ThreadCountSettlingAt(std::size_t expected) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  std::size_t n = ThreadCount();
+  while (n != expected && std::chrono::steady_clock::now() < until) {
+    std::this_thread::yield();
+    n = ThreadCount();
+  }
+  return n;
+}
+
 TEST_F(EngineShutdownTest, EndingTheEngineWhileASceneIsBeingReadIsSafe) {
   // The reader runs on a worker; ending at different points of the read, many times over. No
   // reader outlives its engine (and under the sanitizers, nothing it reads goes before it).
@@ -69,7 +84,7 @@ TEST_F(EngineShutdownTest, EndingTheEngineWhileASceneIsBeingReadIsSafe) {
       engine.sceneManager().LoadSceneAsync("Main");
       if (run % 5 == 4) engine.sceneManager().LoadSceneAsync("Main");
     }
-    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_EQ(ThreadCountSettlingAt(threads), threads);
   }
 }
 
