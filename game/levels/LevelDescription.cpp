@@ -38,9 +38,11 @@ glm::dvec3 Vector(const Json& v, const std::string& where) {
 void ExpectKeys(const Json& v, std::initializer_list<const char*> allowed,
                 const std::string& where) {
   if (!v.is_object()) Fail(where + ": expected an object");
-  for (const auto& [key, value] : v.items())
+  for (const auto& item : v.items()) {
+    const std::string& key = item.key();
     if (std::none_of(allowed.begin(), allowed.end(), [&key](const char* k) { return key == k; }))
       Fail(where + ": unknown field '" + key + "'");
+  }
 }
 
 std::optional<double> Optional(const Json& v, const char* key, const std::string& where) {
