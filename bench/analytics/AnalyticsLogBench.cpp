@@ -21,7 +21,7 @@ class AcceptingTransport final : public platform::HttpTransport {
  public:
   platform::HttpResponse PostJson(const std::string&, const std::string&, std::chrono::milliseconds,
                                   const AbortCheck&) override {
-    return {200, "{}", {}};
+    return {200, "{}", {}, {}};
   }
 };
 

@@ -120,8 +120,11 @@ void AmplitudeClient::Stamp(std::string_view eventType, AmplitudeProperties prop
   record.sessionId = sessionId;
   record.eventId = eventId;
   tail_.store(tail + 1, std::memory_order_release);
-  // One wake-up when a batch is full, not one per event.
-  if (tail + 1 - head == kFlushQueueSize) Wake();
+  // A wake-up for the first event since the worker last took the ring (it writes them to disk
+  // within kPersistDelayMs) and one when a batch is full, not one per event.
+  if (!ringSignalled_.exchange(true, std::memory_order_acq_rel) ||
+      tail + 1 - head == kFlushQueueSize)
+    Wake();
 }
 
 void AmplitudeClient::Wake() {
@@ -168,6 +171,7 @@ void AmplitudeClient::Shutdown() {
   state_.reset();
   head_ = 0;
   tail_ = 0;
+  ringSignalled_ = false;
   initialized_ = false;
   backgroundSince_.reset();
 }
