@@ -120,11 +120,9 @@ void AmplitudeClient::Stamp(std::string_view eventType, AmplitudeProperties prop
   record.sessionId = sessionId;
   record.eventId = eventId;
   tail_.store(tail + 1, std::memory_order_release);
-  // A wake-up for the first event since the worker last took the ring (it writes them to disk
-  // within kPersistDelayMs) and one when a batch is full, not one per event.
-  if (!ringSignalled_.exchange(true, std::memory_order_acq_rel) ||
-      tail + 1 - head == kFlushQueueSize)
-    Wake();
+  // One wake-up when a batch is full, not one per event; in the background, where the worker
+  // stops looking at the ring by itself, one per event.
+  if (tail + 1 - head == kFlushQueueSize || backgroundSince_) Wake();
 }
 
 void AmplitudeClient::Wake() {
@@ -135,6 +133,7 @@ void AmplitudeClient::Wake() {
 void AmplitudeClient::OnApplicationPause(bool paused) {
   if (!initialized_) return;
   const std::int64_t now = clock_->NowMs();
+  background_.store(paused, std::memory_order_release);
   if (paused) {
     backgroundSince_ = now;
     if (worker_.joinable()) {
@@ -171,7 +170,7 @@ void AmplitudeClient::Shutdown() {
   state_.reset();
   head_ = 0;
   tail_ = 0;
-  ringSignalled_ = false;
+  background_ = false;
   initialized_ = false;
   backgroundSince_.reset();
 }

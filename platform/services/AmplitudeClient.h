@@ -203,9 +203,9 @@ class AmplitudeClient {
   std::vector<Record> ring_;
   std::atomic<std::size_t> head_{0};
   std::atomic<std::size_t> tail_{0};
-  // Set by the main thread with the first event after the worker last took the ring, so the
-  // worker is woken once per take, not once per event.
-  std::atomic<bool> ringSignalled_{false};
+  // The app is in the background. In the foreground the worker looks at the ring every
+  // kPersistDelayMs, so logging never wakes it for that; in the background each event does.
+  std::atomic<bool> background_{false};
 
   std::atomic<bool> stop_{false};
   // Steady-clock ticks by which a quit ends the worker's requests; 0 until a quit.

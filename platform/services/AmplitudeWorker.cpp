@@ -106,6 +106,8 @@ void AmplitudeClient::RunWorker() {
     std::int64_t deadline = w.retrying ? w.backoffUntil : w.nextFlushAt;
     if (w.pending.empty()) deadline = std::max(w.nextFlushAt, now + kFlushIntervalMs);
     if (w.takeAt != 0) deadline = std::min(deadline, w.takeAt);
+    if (!background_.load(std::memory_order_acquire))
+      deadline = std::min(deadline, now + kPersistDelayMs);
     clock_->WaitUntil(deadline, [this] {
       return wake_.load(std::memory_order_acquire) || stop_.load(std::memory_order_acquire);
     });
@@ -126,9 +128,6 @@ bool AmplitudeClient::TakeLoggedEvents(std::int64_t now, bool force) {
   if (head == tail || (!force && tail - head < kFlushQueueSize && now < w.takeAt)) return false;
   w.ringSince = ring_[head % kRingCapacity].timeMs;
   Drain();
-  // Events logged while the ring was read may have found it signalled and not woken the
-  // worker: they are kept in mind here.
-  ringSignalled_.exchange(false, std::memory_order_acq_rel);
   head = head_.load(std::memory_order_relaxed);
   tail = tail_.load(std::memory_order_acquire);
   w.takeAt = head != tail ? due(head) : 0;
