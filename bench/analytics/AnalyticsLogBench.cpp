@@ -2,6 +2,8 @@
 // into a bounded queue (std::deque, the oldest dropped past the client's ring size), measured in
 // the same run and reported as a ratio (goal: at most 2), with the heap allocations per event on
 // the main thread (goal: the event's own only, the one node of its property map).
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -21,7 +23,7 @@ class AcceptingTransport final : public platform::HttpTransport {
  public:
   platform::HttpResponse PostJson(const std::string&, const std::string&, std::chrono::milliseconds,
                                   const AbortCheck&) override {
-    return {200, "{}", {}};
+    return {200, "{}", {}, {}};
   }
 };
 
@@ -59,7 +61,12 @@ void BM_PlainQueuePush(benchmark::State& state) {
 }
 
 void BM_ClientLogEvent(benchmark::State& state) {
-  const auto dir = std::filesystem::temp_directory_path() / "vantor-bench-analytics";
+  // The worker writes its queue file before each send: on a RAM disk where there is one, so
+  // the disk does not set the pace of the untimed part. One directory per process.
+  const std::filesystem::path ramDisk = "/dev/shm";
+  const auto dir =
+      (std::filesystem::is_directory(ramDisk) ? ramDisk : std::filesystem::temp_directory_path()) /
+      ("vantor-bench-analytics-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   auto clock = std::make_shared<platform::ManualServiceClock>();
   platform::AmplitudeClient::Options options;

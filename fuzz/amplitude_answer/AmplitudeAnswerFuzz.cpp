@@ -5,9 +5,9 @@
 
 #include "platform/services/AmplitudeAnswer.h"
 
-// The first two bytes pick the status and the batch size, the rest is the body. Any answer must
-// be read without a crash or an exception, and dropped indexes must be ascending, unique and
-// inside the batch.
+// The first two bytes pick the status and the batch size, the rest is the body, and also read as
+// a Retry-After header. Any answer must be read without a crash or an exception, dropped indexes
+// must be ascending, unique and inside the batch, and a Retry-After wait is never negative.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   static constexpr long kStatuses[] = {0, 200, 400, 408, 413, 429, 500, 503, 401, 302};
@@ -20,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (i > 0 && answer.droppedIndexes[i] <= answer.droppedIndexes[i - 1]) std::abort();
   }
   if ((answer.action == platform::AmplitudeAction::DropEvents) == answer.droppedIndexes.empty())
+    std::abort();
+  if (const auto wait = platform::ParseRetryAfter(body, 1'700'000'000'000); wait && *wait < 0)
     std::abort();
   return 0;
 }

@@ -146,4 +146,40 @@ AsideCopy KeepCopyAside(const std::filesystem::path& path, std::span<const std::
   ThrowAsideError("copy", path, Candidate(path, prefix + stamp, kNameAttempts), EEXIST);
 }
 
+std::vector<std::filesystem::path> RemoveOldAsideEntries(const std::filesystem::path& path,
+                                                         const std::string& prefix,
+                                                         std::size_t keep) {
+  struct Entry {
+    std::string stamp;
+    unsigned long attempt = 1;
+    std::filesystem::path path;
+  };
+  const std::string start = path.filename().string() + prefix;
+  std::vector<Entry> entries;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(DirectoryOf(path), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(start) || it->is_directory(ec)) continue;
+    Entry entry{name.substr(start.size()), 1, it->path()};
+    if (const auto dash = entry.stamp.rfind('-');
+        // At most 9 digits: a number MoveAside could have made.
+        dash != std::string::npos && dash + 1 < entry.stamp.size() &&
+        entry.stamp.size() - dash <= 10 &&
+        entry.stamp.find_first_not_of("0123456789", dash + 1) == std::string::npos) {
+      entry.attempt = std::stoul(entry.stamp.substr(dash + 1));
+      entry.stamp.resize(dash);
+    }
+    entries.push_back(std::move(entry));
+  }
+  std::vector<std::filesystem::path> removed;
+  if (entries.size() <= keep) return removed;
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return a.stamp != b.stamp ? a.stamp < b.stamp : a.attempt < b.attempt;
+  });
+  for (std::size_t i = 0; i + keep < entries.size(); ++i)
+    if (::unlink(entries[i].path.c_str()) == 0) removed.push_back(entries[i].path);
+  return removed;
+}
+
 }  // namespace platform::io

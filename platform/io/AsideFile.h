@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/io/IoError.h"
 
@@ -29,5 +30,14 @@ struct AsideCopy {
 // written with `bytes`. Throws IoError.
 AsideCopy KeepCopyAside(const std::filesystem::path& path, std::span<const std::byte> bytes,
                         const std::string& prefix, const std::string& stamp);
+
+// Removes the oldest of the entries beside `path` named `path` + `prefix` + anything (the
+// names MoveAside and KeepCopyAside give with a suffix starting with `prefix`), so that at most
+// `keep` are left. Age is the order of the text after `prefix` (a time stamp that sorts, such as
+// "20270104T051500Z"), then of the "-2", "-3", ... MoveAside adds. Directories are neither
+// counted nor removed; an entry that cannot be removed is skipped. Returns the paths removed.
+std::vector<std::filesystem::path> RemoveOldAsideEntries(const std::filesystem::path& path,
+                                                         const std::string& prefix,
+                                                         std::size_t keep);
 
 }  // namespace platform::io

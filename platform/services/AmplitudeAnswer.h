@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -26,5 +28,11 @@ struct AmplitudeAnswer {
 // connection failed). The body is untrusted: anything it does not say clearly counts as the
 // status alone says, and indexes outside the batch are ignored.
 AmplitudeAnswer ParseAmplitudeAnswer(long status, std::string_view body, std::size_t batchSize);
+
+// The wait a Retry-After header asks for, in ms from `nowMs` (ms since the Unix epoch): whole
+// seconds ("120") or an HTTP date ("Wed, 21 Oct 2026 07:28:00 GMT"; one in the past is 0).
+// nullopt for anything else. Untrusted: a huge number of seconds saturates rather than
+// overflowing, the caller bounds the result.
+std::optional<std::int64_t> ParseRetryAfter(std::string_view value, std::int64_t nowMs);
 
 }  // namespace platform

@@ -120,8 +120,9 @@ void AmplitudeClient::Stamp(std::string_view eventType, AmplitudeProperties prop
   record.sessionId = sessionId;
   record.eventId = eventId;
   tail_.store(tail + 1, std::memory_order_release);
-  // One wake-up when a batch is full, not one per event.
-  if (tail + 1 - head == kFlushQueueSize) Wake();
+  // One wake-up when a batch is full, not one per event; in the background, where the worker
+  // stops looking at the ring by itself, one per event.
+  if (tail + 1 - head == kFlushQueueSize || backgroundSince_) Wake();
 }
 
 void AmplitudeClient::Wake() {
@@ -132,6 +133,7 @@ void AmplitudeClient::Wake() {
 void AmplitudeClient::OnApplicationPause(bool paused) {
   if (!initialized_) return;
   const std::int64_t now = clock_->NowMs();
+  background_.store(paused, std::memory_order_release);
   if (paused) {
     backgroundSince_ = now;
     if (worker_.joinable()) {
@@ -168,6 +170,7 @@ void AmplitudeClient::Shutdown() {
   state_.reset();
   head_ = 0;
   tail_ = 0;
+  background_ = false;
   initialized_ = false;
   backgroundSince_.reset();
 }

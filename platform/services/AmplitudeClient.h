@@ -37,17 +37,19 @@ struct AmplitudeLoggedEvent {
 // Statistics of a client's worker; read from any thread.
 struct AmplitudeStats {
   std::atomic<std::uint64_t> delivered{0};  // events the service took
-  std::atomic<std::uint64_t> dropped{0};    // events refused, given up on, or lost to a full queue
-  std::atomic<std::uint64_t> requests{0};   // batches posted (answered or not)
-  std::atomic<std::uint64_t> restored{0};   // events read back from the queue file
+  std::atomic<std::uint64_t> dropped{0};    // events refused, unusable, or lost to a full queue
+  std::atomic<std::uint64_t> held{0};      // events that used up their tries: kept for the next run
+  std::atomic<std::uint64_t> requests{0};  // batches posted (answered or not)
+  std::atomic<std::uint64_t> restored{0};  // events read back from the queue file
 };
 
 // A client of the Amplitude HTTP V2 API. The game logs on the main thread: LogEvent stamps the
 // event (time, session, event id) and pushes it into a bounded single-producer ring, with no
-// I/O; one worker thread turns events into requests, sends batches every 10 s or once 30 are
-// waiting, follows the service's answers, and keeps the undelivered events in a queue file in
-// the data directory (rewritten whenever they change, and on pause and quit), so they are sent
-// after the next start. The API key goes into request bodies only: it is never logged.
+// I/O; one worker thread takes the events from the ring within kPersistDelayMs and writes them
+// to a queue file in the data directory before it sends them, sends batches every 10 s or once
+// 30 are waiting, follows the service's answers, and rewrites the file whenever the undelivered
+// events change, so a crash loses at most the last second and the rest is sent after the next
+// start. The API key goes into request bodies only: it is never logged.
 class AmplitudeClient {
  public:
   static constexpr const char* kDefaultEndpoint = "https://api2.amplitude.com/2/httpapi";
@@ -55,14 +57,22 @@ class AmplitudeClient {
   static constexpr const char* kDeviceIdFileName = "analytics-device-id";
   static constexpr std::int64_t kFlushIntervalMs = 10'000;
   static constexpr std::size_t kFlushQueueSize = 30;
-  // Most events in one request; halved after a "too large" answer.
+  // Most events in one request; halved after a "too large" answer, doubled back after each
+  // batch the service takes.
   static constexpr std::size_t kMaxBatchSize = 100;
+  // The longest a logged event waits in memory before the worker writes it to the queue file;
+  // events logged within it share one write.
+  static constexpr std::int64_t kPersistDelayMs = 1'000;
   // Time in the background after which the next resume starts a new session.
   static constexpr std::int64_t kSessionTimeoutMs = 5 * 60'000;
   static constexpr std::int64_t kThrottledWaitMs = 30'000;
   static constexpr std::int64_t kMaxBackoffMs = 30'000;
-  // Answered failures (429, 5xx) of one batch before it is given up; a server that does not
-  // answer at all is tried again without limit, the events wait in the queue file.
+  // The bounds of a wait a 429 or 503 asks for with Retry-After.
+  static constexpr std::int64_t kMinRetryAfterMs = 1'000;
+  static constexpr std::int64_t kMaxRetryAfterMs = 5 * 60'000;
+  // Answered failures (429, 5xx) an event takes in one run; after them it is not sent again
+  // until the next run, and waits in the queue file. A server that does not answer at all is
+  // tried again without limit.
   static constexpr int kMaxTries = 8;
   static constexpr std::size_t kRingCapacity = 1024;
   static constexpr std::chrono::milliseconds kRequestTimeout{10'000};
@@ -72,6 +82,9 @@ class AmplitudeClient {
   struct Options {
     // Where the device id and the queue file live; the app's data directory when empty.
     std::filesystem::path dataDirectory;
+    // Where the device id is kept, in this order, when the data directory cannot be written:
+    // the user's state and cache directories when unset.
+    std::optional<std::vector<std::filesystem::path>> fallbackDirectories;
     std::string serverUrl = kDefaultEndpoint;
     // The app's version when empty.
     std::string appVersion;
@@ -152,7 +165,14 @@ class AmplitudeClient {
   void RunWorker();
   void LoadDeviceId();
   void LoadQueueFile();
+  // Takes the logged events from the ring when they are due: `force`d, 30 waiting, or
+  // kPersistDelayMs after the first of them was seen. True when it took any.
+  bool TakeLoggedEvents(std::int64_t now, bool force);
   void Drain();
+  // Drops the oldest events beyond the queue file's bound; never while a batch is under way.
+  void TrimToBound();
+  // What the worker does while a request waits for its answer; true ends the request.
+  bool WhileSending();
   void SendPosts();
   // Sends batches while they are due, until one fails and must wait.
   void SendDue(std::int64_t now);
@@ -160,6 +180,9 @@ class AmplitudeClient {
   // left the queue, or nullopt when the batch must wait for a back-off.
   std::optional<std::size_t> SendBatch(std::int64_t now, std::chrono::milliseconds timeout,
                                        std::size_t most);
+  // Counts an answered failure against each of the first `count` pending events and moves
+  // those that used up their tries to the held ones.
+  void HoldTriedOut(std::size_t count, long status);
   void FinalFlush();
   // True once a quit's 2 s are over.
   bool QuitExpired() const;
@@ -180,6 +203,9 @@ class AmplitudeClient {
   std::vector<Record> ring_;
   std::atomic<std::size_t> head_{0};
   std::atomic<std::size_t> tail_{0};
+  // The app is in the background. In the foreground the worker looks at the ring every
+  // kPersistDelayMs, so logging never wakes it for that; in the background each event does.
+  std::atomic<bool> background_{false};
 
   std::atomic<bool> stop_{false};
   // Steady-clock ticks by which a quit ends the worker's requests; 0 until a quit.

@@ -14,21 +14,22 @@ bool IsInteger(const nlohmann::json& j) {
   return j.is_number_integer() || j.is_number_unsigned();
 }
 
-void CheckEvent(const nlohmann::json& event, std::size_t index) {
-  const std::string where = "event " + std::to_string(index) + ": ";
-  if (!event.is_object()) throw AmplitudeQueueFile::Error(where + "not an object");
+// Why `event` cannot be sent, or empty when it can.
+std::string EventProblem(const nlohmann::json& event) {
+  if (!event.is_object()) return "not an object";
   for (const char* field : {"event_type", "device_id", "insert_id"}) {
     const auto it = event.find(field);
     if (it == event.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
-      throw AmplitudeQueueFile::Error(where + "'" + field + "' is not a non-empty text");
+      return std::string("'") + field + "' is not a non-empty text";
   }
   for (const char* field : {"session_id", "time", "event_id"}) {
     const auto it = event.find(field);
     if (it == event.end() || !IsInteger(*it))
-      throw AmplitudeQueueFile::Error(where + "'" + field + "' is not an integer");
+      return std::string("'") + field + "' is not an integer";
   }
   if (const auto it = event.find("event_properties"); it != event.end() && !it->is_object())
-    throw AmplitudeQueueFile::Error(where + "'event_properties' is not an object");
+    return "'event_properties' is not an object";
+  return {};
 }
 
 }  // namespace
@@ -43,7 +44,7 @@ std::string AmplitudeQueueFile::Encode(std::span<const std::string> events) {
   return file;
 }
 
-std::vector<std::string> AmplitudeQueueFile::Decode(std::span<const std::byte> bytes) {
+AmplitudeQueueFile::Decoded AmplitudeQueueFile::Decode(std::span<const std::byte> bytes) {
   if (bytes.size() > kMaxBytes) throw Error("larger than " + std::to_string(kMaxBytes) + " bytes");
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   bool tooDeep = false;
@@ -66,11 +67,15 @@ std::vector<std::string> AmplitudeQueueFile::Decode(std::span<const std::byte> b
   if (events == file.end() || !events->is_array()) throw Error("'events' is not a list");
   if (events->size() > kMaxEvents)
     throw Error("more than " + std::to_string(kMaxEvents) + " events");
-  std::vector<std::string> out;
-  out.reserve(events->size());
+  Decoded out;
+  out.events.reserve(events->size());
   for (std::size_t i = 0; i < events->size(); ++i) {
-    CheckEvent((*events)[i], i);
-    out.push_back((*events)[i].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    const nlohmann::json& event = (*events)[i];
+    if (std::string problem = EventProblem(event); !problem.empty()) {
+      out.skipped.push_back("event " + std::to_string(i) + ": " + problem);
+      continue;
+    }
+    out.events.push_back(event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   }
   return out;
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <random>
 
@@ -26,6 +27,8 @@ std::string UtcStamp() {
   std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &tm);
   return buffer;
 }
+
+constexpr const char* kCorruptSuffix = ".corrupt-";
 
 std::span<const std::byte> AsBytes(const std::string& text) {
   return {reinterpret_cast<const std::byte*>(text.data()), text.size()};
@@ -61,6 +64,21 @@ nlohmann::json ToJson(const AmplitudePropertyValue& value) {
   return std::visit([](const auto& v) { return nlohmann::json(v); }, value);
 }
 
+// The user's own directories for state and cache, by the XDG base directory rules.
+std::vector<std::filesystem::path> DefaultFallbackDirectories() {
+  std::vector<std::filesystem::path> dirs;
+  const char* home = std::getenv("HOME");
+  const bool hasHome = home != nullptr && *home == '/';
+  for (const auto& [variable, underHome] :
+       {std::pair{"XDG_STATE_HOME", ".local/state"}, std::pair{"XDG_CACHE_HOME", ".cache"}}) {
+    if (const char* set = std::getenv(variable); set != nullptr && *set == '/')
+      dirs.push_back(std::filesystem::path(set) / "vantor");
+    else if (hasHome)
+      dirs.push_back(std::filesystem::path(home) / underHome / "vantor");
+  }
+  return dirs;
+}
+
 }  // namespace
 
 void AmplitudeClient::RunWorker() {
@@ -71,15 +89,25 @@ void AmplitudeClient::RunWorker() {
   while (true) {
     const bool stopping = stop_.load(std::memory_order_acquire);
     wake_.store(false, std::memory_order_relaxed);
-    Drain();
+    const std::int64_t now = clock_->NowMs();
+    const bool persistAsked = persistRequested_.exchange(false);
+    const bool sendDue =
+        !w.pending.empty() && now >= w.backoffUntil && (w.retrying || now >= w.nextFlushAt);
+    // Events reach the file before a request that may never return.
+    TakeLoggedEvents(now, stopping || persistAsked || sendDue ||
+                              flushRequested_.load(std::memory_order_acquire));
+    TrimToBound();
+    if (w.dirty || persistAsked) Persist();
     SendPosts();
     if (stopping) break;
-    const std::int64_t now = clock_->NowMs();
     SendDue(now);
-    if (w.dirty || persistRequested_.exchange(false)) Persist();
+    if (w.dirty) Persist();
     // A failed batch is tried again when its back-off ends, whatever the interval says.
     std::int64_t deadline = w.retrying ? w.backoffUntil : w.nextFlushAt;
     if (w.pending.empty()) deadline = std::max(w.nextFlushAt, now + kFlushIntervalMs);
+    if (w.takeAt != 0) deadline = std::min(deadline, w.takeAt);
+    if (!background_.load(std::memory_order_acquire))
+      deadline = std::min(deadline, now + kPersistDelayMs);
     clock_->WaitUntil(deadline, [this] {
       return wake_.load(std::memory_order_acquire) || stop_.load(std::memory_order_acquire);
     });
@@ -88,8 +116,28 @@ void AmplitudeClient::RunWorker() {
   Persist();
 }
 
+bool AmplitudeClient::TakeLoggedEvents(std::int64_t now, bool force) {
+  Worker& w = *state_;
+  // Due a second after the oldest of them was logged, by the time the event carries.
+  auto due = [this](std::size_t head) {
+    return ring_[head % kRingCapacity].timeMs + kPersistDelayMs;
+  };
+  std::size_t head = head_.load(std::memory_order_relaxed);
+  std::size_t tail = tail_.load(std::memory_order_acquire);
+  w.takeAt = head != tail ? due(head) : 0;
+  if (head == tail || (!force && tail - head < kFlushQueueSize && now < w.takeAt)) return false;
+  w.ringSince = ring_[head % kRingCapacity].timeMs;
+  Drain();
+  head = head_.load(std::memory_order_relaxed);
+  tail = tail_.load(std::memory_order_acquire);
+  w.takeAt = head != tail ? due(head) : 0;
+  return true;
+}
+
 void AmplitudeClient::Drain() {
   Worker& w = *state_;
+  // Events that find the queue empty start the flush interval from when they were logged.
+  if (w.pending.empty()) w.nextFlushAt = std::max(w.nextFlushAt, w.ringSince + kFlushIntervalMs);
   std::size_t head = head_.load(std::memory_order_relaxed);
   const std::size_t tail = tail_.load(std::memory_order_acquire);
   for (; head != tail; ++head) {
@@ -111,15 +159,30 @@ void AmplitudeClient::Drain() {
                                   {"platform", options_.platformName},
                                   {"os_name", options_.osName},
                                   {"event_properties", std::move(properties)}};
-    w.pending.push_back(event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    w.pending.push_back({event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), 0});
     w.dirty = true;
     head_.store(head + 1, std::memory_order_release);
   }
-  // Bounded: the oldest events go first.
-  while (w.pending.size() > AmplitudeQueueFile::kMaxEvents) {
-    w.pending.pop_front();
+}
+
+void AmplitudeClient::TrimToBound() {
+  Worker& w = *state_;
+  // The oldest events go first, and the held ones are the oldest.
+  while (w.held.size() + w.pending.size() > AmplitudeQueueFile::kMaxEvents) {
+    if (!w.held.empty())
+      w.held.pop_front();
+    else
+      w.pending.pop_front();
     stats_.dropped.fetch_add(1, std::memory_order_relaxed);
+    w.dirty = true;
   }
+}
+
+bool AmplitudeClient::WhileSending() {
+  // A pause asks for the file at once; the events logged meanwhile are due within a second.
+  const bool persistAsked = persistRequested_.exchange(false);
+  if (TakeLoggedEvents(clock_->NowMs(), persistAsked) || persistAsked) Persist();
+  return QuitExpired();
 }
 
 void AmplitudeClient::SendPosts() {
@@ -130,7 +193,7 @@ void AmplitudeClient::SendPosts() {
   }
   for (const auto& [url, body] : posts) {
     const HttpResponse response = state_->transport->PostJson(
-        url, body, std::chrono::milliseconds(5000), [this] { return QuitExpired(); });
+        url, body, std::chrono::milliseconds(5000), [this] { return WhileSending(); });
     if (Log() && (response.status < 200 || response.status >= 300))
       log::Info("[Amplitude] Post to {} not taken ({})", url,
                 response.status != 0 ? std::to_string(response.status) : response.error);
@@ -170,12 +233,13 @@ std::optional<std::size_t> AmplitudeClient::SendBatch(std::int64_t now,
       R"(,"events":[)";
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) body += ',';
-    body += w.pending[i];
+    body += w.pending[i].json;
   }
   body += "]}";
-  // A quit gives a request that is under way the same last 2 s as the final flush.
+  // A quit gives a request that is under way the same last 2 s as the final flush. Events
+  // logged meanwhile join the back of `pending`: the batch at its front stays as it is.
   const HttpResponse response =
-      w.transport->PostJson(options_.serverUrl, body, timeout, [this] { return QuitExpired(); });
+      w.transport->PostJson(options_.serverUrl, body, timeout, [this] { return WhileSending(); });
   stats_.requests.fetch_add(1, std::memory_order_relaxed);
   const AmplitudeAnswer answer = ParseAmplitudeAnswer(response.status, response.body, count);
   auto drop = [&](std::size_t n) {
@@ -186,13 +250,15 @@ std::optional<std::size_t> AmplitudeClient::SendBatch(std::int64_t now,
     case AmplitudeAction::Done:
       drop(count);
       stats_.delivered.fetch_add(count, std::memory_order_relaxed);
-      w.answeredTries = w.unansweredTries = 0;
+      w.failureStreak = 0;
+      // A "too large" answer was about the events of its batch: later ones may go in full.
+      w.batchLimit = std::min(kMaxBatchSize, w.batchLimit * 2);
       if (Log()) log::Info("[Amplitude] Sent {} events", count);
       return count;
     case AmplitudeAction::DropBatch:
       drop(count);
       stats_.dropped.fetch_add(count, std::memory_order_relaxed);
-      w.answeredTries = w.unansweredTries = 0;
+      w.failureStreak = 0;
       log::Warning("[Amplitude] The service refused a batch of {} events (status {}); dropped",
                    count, response.status);
       return count;
@@ -218,17 +284,15 @@ std::optional<std::size_t> AmplitudeClient::SendBatch(std::int64_t now,
     case AmplitudeAction::Throttled:
     case AmplitudeAction::Retry: {
       const bool answered = response.status != 0;
-      if (answered && ++w.answeredTries >= kMaxTries) {
-        drop(count);
-        stats_.dropped.fetch_add(count, std::memory_order_relaxed);
-        w.answeredTries = 0;
-        log::Warning("[Amplitude] Gave up a batch of {} events after {} tries (status {})", count,
-                     kMaxTries, response.status);
-        return count;
-      }
-      const int tries = answered ? w.answeredTries : ++w.unansweredTries;
-      std::int64_t wait = std::min<std::int64_t>(kMaxBackoffMs, 1000LL << std::min(tries - 1, 5));
+      if (answered) HoldTriedOut(count, response.status);
+      ++w.failureStreak;
+      std::int64_t wait =
+          std::min<std::int64_t>(kMaxBackoffMs, 1000LL << std::min(w.failureStreak - 1, 5));
       if (answer.action == AmplitudeAction::Throttled) wait = kThrottledWaitMs;
+      if (response.status == 429 || response.status == 503) {
+        if (const auto asked = ParseRetryAfter(response.retryAfter, now))
+          wait = std::clamp(*asked, kMinRetryAfterMs, kMaxRetryAfterMs);
+      }
       w.backoffUntil = now + wait;
       if (Log())
         log::Info("[Amplitude] Batch of {} events not taken ({}); trying again in {} s", count,
@@ -237,6 +301,28 @@ std::optional<std::size_t> AmplitudeClient::SendBatch(std::int64_t now,
     }
   }
   return std::nullopt;
+}
+
+void AmplitudeClient::HoldTriedOut(std::size_t count, long status) {
+  Worker& w = *state_;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (++w.pending[i].tries < kMaxTries) {
+      if (kept != i) w.pending[kept] = std::move(w.pending[i]);
+      ++kept;
+    } else {
+      w.held.push_back(std::move(w.pending[i].json));
+    }
+  }
+  if (kept == count) return;
+  w.pending.erase(w.pending.begin() + static_cast<std::ptrdiff_t>(kept),
+                  w.pending.begin() + static_cast<std::ptrdiff_t>(count));
+  w.dirty = true;
+  stats_.held.fetch_add(count - kept, std::memory_order_relaxed);
+  log::Warning(
+      "[Amplitude] {} events were not taken after {} tries (status {}); they are kept for the "
+      "next run",
+      count - kept, kMaxTries, status);
 }
 
 bool AmplitudeClient::QuitExpired() const {
@@ -251,7 +337,16 @@ void AmplitudeClient::FinalFlush() {
   while (!w.pending.empty()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Steady::now());
     if (left.count() <= 0) break;
-    if (!SendBatch(clock_->NowMs(), left, w.pending.size())) break;
+    // A server that asked for a pause is not asked again on the way out: the queue file keeps
+    // the events for the next run.
+    const std::int64_t now = clock_->NowMs();
+    if (now < w.backoffUntil) {
+      if (Log())
+        log::Info("[Amplitude] Not sending {} events before quitting: waiting for the service",
+                  w.pending.size());
+      break;
+    }
+    if (!SendBatch(now, left, w.pending.size())) break;
   }
 }
 
@@ -259,11 +354,25 @@ void AmplitudeClient::Persist() {
   Worker& w = *state_;
   const auto path = QueueFilePath();
   try {
-    if (w.pending.empty()) {
+    if (w.pending.empty() && w.held.empty()) {
       if (w.fileExists || io::FileExists(path)) std::filesystem::remove(path);
       w.fileExists = false;
     } else {
-      const std::vector<std::string> events(w.pending.begin(), w.pending.end());
+      // The newest events within the file's bound; more wait only while a batch is under way.
+      std::size_t skip = w.held.size() + w.pending.size();
+      skip -= std::min(skip, AmplitudeQueueFile::kMaxEvents);
+      std::vector<std::string> events;
+      events.reserve(w.held.size() + w.pending.size() - skip);
+      for (const auto& e : w.held)
+        if (skip > 0)
+          --skip;
+        else
+          events.push_back(e);
+      for (const auto& e : w.pending)
+        if (skip > 0)
+          --skip;
+        else
+          events.push_back(e.json);
       io::WriteFileAtomically(path, AsBytes(AmplitudeQueueFile::Encode(events)));
       w.fileExists = true;
     }
@@ -280,27 +389,50 @@ void AmplitudeClient::Persist() {
 
 void AmplitudeClient::LoadDeviceId() {
   Worker& w = *state_;
-  const auto path = options_.dataDirectory / kDeviceIdFileName;
-  try {
-    if (auto bytes = io::ReadRegularFile(path, 256)) {
-      std::string id(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-      while (!id.empty() && std::isspace(static_cast<unsigned char>(id.back())))
-        id.pop_back();
-      if (UsableDeviceId(id)) {
-        w.deviceId = id;
-        return;
+  std::vector<std::filesystem::path> dirs{options_.dataDirectory};
+  for (auto& dir : options_.fallbackDirectories.value_or(DefaultFallbackDirectories()))
+    if (!dir.empty() && std::find(dirs.begin(), dirs.end(), dir) == dirs.end())
+      dirs.push_back(std::move(dir));
+  for (const auto& dir : dirs) {
+    const auto path = dir / kDeviceIdFileName;
+    try {
+      if (auto bytes = io::ReadRegularFile(path, 256)) {
+        std::string id(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        while (!id.empty() && std::isspace(static_cast<unsigned char>(id.back())))
+          id.pop_back();
+        if (UsableDeviceId(id)) {
+          w.deviceId = id;
+          return;
+        }
       }
+    } catch (const std::exception& e) {
+      log::Warning("[Amplitude] Could not read the device id from {}: {}", path.string(), e.what());
     }
-  } catch (const std::exception& e) {
-    log::Warning("[Amplitude] Could not read the device id from {}: {}", path.string(), e.what());
   }
   w.deviceId = RandomDeviceId();
-  try {
-    std::filesystem::create_directories(options_.dataDirectory);
-    io::WriteFileAtomically(path, AsBytes(w.deviceId + "\n"));
-  } catch (const std::exception& e) {
-    log::Warning("[Amplitude] Could not keep the device id in {}: {}", path.string(), e.what());
+  std::string problem;
+  for (std::size_t i = 0; i < dirs.size(); ++i) {
+    try {
+      std::filesystem::create_directories(dirs[i]);
+      io::WriteFileAtomically(dirs[i] / kDeviceIdFileName, AsBytes(w.deviceId + "\n"));
+    } catch (const std::exception& e) {
+      if (i == 0) problem = e.what();
+      continue;
+    }
+    if (i == 0) return;
+    log::Warning(
+        "[Amplitude] The data directory {} cannot be written ({}): unsent events cannot be kept "
+        "for the next run; the device id is kept in {}",
+        options_.dataDirectory.string(), problem, dirs[i].string());
+    w.reportedPersistFailure = true;
+    return;
   }
+  // Said once: the queue file's writes fail the same way and stay quiet.
+  log::Warning(
+      "[Amplitude] The data directory {} cannot be written ({}): unsent events and the device id "
+      "cannot be kept for the next run, which will count as a new device",
+      options_.dataDirectory.string(), problem);
+  w.reportedPersistFailure = true;
 }
 
 void AmplitudeClient::LoadQueueFile() {
@@ -312,9 +444,18 @@ void AmplitudeClient::LoadQueueFile() {
     const auto bytes = io::ReadRegularFile(path, AmplitudeQueueFile::kMaxBytes);
     if (!bytes) return;
     w.fileExists = true;
-    for (auto& event : AmplitudeQueueFile::Decode(*bytes))
-      w.pending.push_back(std::move(event));
+    auto decoded = AmplitudeQueueFile::Decode(*bytes);
+    for (auto& event : decoded.events)
+      w.pending.push_back({std::move(event), 0});
     stats_.restored.fetch_add(w.pending.size(), std::memory_order_relaxed);
+    if (!decoded.skipped.empty()) {
+      // The file is written again without them.
+      w.dirty = true;
+      stats_.dropped.fetch_add(decoded.skipped.size(), std::memory_order_relaxed);
+      log::Warning("[Amplitude] Dropped {} unusable events of the queue file {} ({}{})",
+                   decoded.skipped.size(), path.string(), decoded.skipped.front(),
+                   decoded.skipped.size() > 1 ? "; ..." : "");
+    }
     if (Log() && !w.pending.empty())
       log::Info("[Amplitude] {} unsent events from the last run are queued", w.pending.size());
     return;
@@ -326,12 +467,13 @@ void AmplitudeClient::LoadQueueFile() {
   }
   w.pending.clear();
   try {
-    const auto aside = io::MoveAside(path, std::string(".corrupt-") + UtcStamp());
+    const auto aside = io::MoveAside(path, std::string(kCorruptSuffix) + UtcStamp());
     w.fileExists = false;
     log::Error(
         "[Amplitude] Queue file {} cannot be used ({}); moved it to {} and starting with "
         "an empty queue",
         path.string(), problem, aside.string());
+    io::RemoveOldAsideEntries(path, kCorruptSuffix, AmplitudeQueueFile::kKeptCorruptCopies);
   } catch (const std::exception& e) {
     log::Error(
         "[Amplitude] Queue file {} cannot be used ({}) and could not be moved aside ({}); "

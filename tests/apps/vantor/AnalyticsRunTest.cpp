@@ -41,7 +41,7 @@ class AnalyticsRun : public HeadlessRun {
                                       platform::AmplitudeQueueFile::kMaxBytes);
     if (!bytes) return {};
     std::vector<nlohmann::json> events;
-    for (const auto& text : platform::AmplitudeQueueFile::Decode(*bytes))
+    for (const auto& text : platform::AmplitudeQueueFile::Decode(*bytes).events)
       events.push_back(nlohmann::json::parse(text));
     return events;
   }

@@ -50,6 +50,24 @@ TEST_F(AsideFileTest, MovesAnyKindOfEntryPastTakenNames) {
   EXPECT_FALSE(FileExists(Target()));
 }
 
+TEST_F(AsideFileTest, OnlyTheNewestEntriesSetAsideAreKept) {
+  for (const char* name :
+       {"playerData.dat.corrupt-20250101T000000Z-10", "playerData.dat.corrupt-20250101T000000Z-2",
+        "playerData.dat.corrupt-20250101T000000Z", "playerData.dat.corrupt-20240101T000000Z",
+        "playerData.dat", "playerData.datx.corrupt-20200101T000000Z"})
+    WriteFileAtomically(In(name), ToBytes("x"));
+  std::filesystem::create_directory(In("playerData.dat.corrupt-20190101T000000Z"));
+  EXPECT_THAT(RemoveOldAsideEntries(Target(), ".corrupt-", 2),
+              ElementsAre(In("playerData.dat.corrupt-20240101T000000Z"),
+                          In("playerData.dat.corrupt-20250101T000000Z")));
+  EXPECT_THAT(dir_.Entries(),
+              ElementsAre("playerData.dat", "playerData.dat.corrupt-20190101T000000Z",
+                          "playerData.dat.corrupt-20250101T000000Z-10",
+                          "playerData.dat.corrupt-20250101T000000Z-2",
+                          "playerData.datx.corrupt-20200101T000000Z"));
+  EXPECT_TRUE(RemoveOldAsideEntries(Target(), ".corrupt-", 2).empty());
+}
+
 TEST_F(AsideFileTest, MoveIntoAReadOnlyDirectoryFailsAndLeavesTheFile) {
   WriteFileAtomically(Target(), ToBytes("bad"));
   test::ReadOnlyDirectory readOnly(dir_.path());

@@ -1,5 +1,7 @@
 #include "platform/services/AmplitudeAnswer.h"
 
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -78,6 +80,39 @@ INSTANTIATE_TEST_SUITE_P(
                    3,
                    AmplitudeAction::DropBatch,
                    {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RetryAfterCase {
+  const char* name;
+  friend void PrintTo(const RetryAfterCase& c, std::ostream* os) { *os << c.name; }
+  std::string value;
+  std::optional<std::int64_t> waitMs;
+};
+
+class RetryAfterTest : public ::testing::TestWithParam<RetryAfterCase> {};
+
+// 2023-11-14T22:13:20Z, a Tuesday.
+constexpr std::int64_t kNowMs = 1'700'000'000'000;
+
+TEST_P(RetryAfterTest, GivesTheWaitAsked) {
+  EXPECT_EQ(ParseRetryAfter(GetParam().value, kNowMs), GetParam().waitMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RetryAfterTest,
+    ::testing::Values(
+        RetryAfterCase{"Seconds", "120", 120'000},
+        RetryAfterCase{"SecondsWithSpace", " 7\t", 7'000}, RetryAfterCase{"Zero", "0", 0},
+        RetryAfterCase{"HugeSaturates", "99999999999999999999999999", 1'000'000'000'000},
+        RetryAfterCase{"DateAhead", "Tue, 14 Nov 2023 22:14:00 GMT", 40'000},
+        RetryAfterCase{"DatePast", "Mon, 13 Nov 2023 10:00:00 GMT", 0},
+        RetryAfterCase{"Empty", "", std::nullopt}, RetryAfterCase{"Negative", "-5", std::nullopt},
+        RetryAfterCase{"Fraction", "1.5", std::nullopt},
+        RetryAfterCase{"WithUnit", "7 s", std::nullopt},
+        RetryAfterCase{"NotGmt", "Tue, 14 Nov 2023 22:14:00 UTC", std::nullopt},
+        RetryAfterCase{"NoSuchDay", "Tue, 31 Feb 2023 22:14:00 GMT", std::nullopt},
+        RetryAfterCase{"LowerCase", "tue, 14 nov 2023 22:14:00 GMT", std::nullopt},
+        RetryAfterCase{"Text", "soon", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

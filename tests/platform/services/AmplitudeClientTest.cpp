@@ -1,9 +1,13 @@
 #include "platform/services/AmplitudeClient.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -29,10 +33,12 @@ std::filesystem::path FreshDirectory(const std::string& name) {
   return dir;
 }
 
-// The events of the queue file, parsed.
+// The events of the queue file, parsed; none without a file.
 std::vector<nlohmann::json> Kept(const std::filesystem::path& path) {
   std::vector<nlohmann::json> events;
-  for (const auto& text : AmplitudeQueueFile::Decode(*io::ReadRegularFile(path, 1 << 22)))
+  const auto bytes = io::ReadRegularFile(path, 1 << 22);
+  if (!bytes) return events;
+  for (const auto& text : AmplitudeQueueFile::Decode(*bytes).events)
     events.push_back(nlohmann::json::parse(text));
   return events;
 }
@@ -57,6 +63,8 @@ class AmplitudeClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = FreshDirectory(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dataDirectory = dir;
+    fallbacks = std::vector{dir / "state"};
     clock = std::make_shared<ManualServiceClock>();
   }
   void TearDown() override {
@@ -66,7 +74,8 @@ class AmplitudeClientTest : public ::testing::Test {
 
   AmplitudeClient& Start(const std::string& url, const std::string& key = kKey) {
     AmplitudeClient::Options options;
-    options.dataDirectory = dir;
+    options.dataDirectory = dataDirectory;
+    options.fallbackDirectories = fallbacks;
     options.serverUrl = url;
     options.appVersion = "1.2.3";
     options.clock = clock;
@@ -91,7 +100,15 @@ class AmplitudeClientTest : public ::testing::Test {
   }
   void Settle() { ASSERT_TRUE(clock->WaitForIdleWorker()); }
 
+  // Makes the data directory one that cannot be made, even by root: its parent is a file.
+  void BlockDataDirectory() {
+    std::ofstream(dir / "blocked") << "a file where a directory should be";
+    dataDirectory = dir / "blocked" / "data";
+  }
+
   std::filesystem::path dir;
+  std::filesystem::path dataDirectory;
+  std::optional<std::vector<std::filesystem::path>> fallbacks;
   std::shared_ptr<ManualServiceClock> clock;
   std::unique_ptr<AmplitudeClient> client;
 };
@@ -147,34 +164,85 @@ TEST_F(AmplitudeClientTest, EventsCarryIdsSessionTimeAndTheAppsFields) {
   EXPECT_NE(events[0]["insert_id"], events[1]["insert_id"]);
 }
 
-TEST_F(AmplitudeClientTest, TheDeviceIdIsMadeOnceAndKept) {
+class DeviceIdTest : public AmplitudeClientTest, public ::testing::WithParamInterface<bool> {};
+
+// Where the data directory cannot be written, the id is kept in the first fallback that can,
+// and that is said once per run with what cannot be kept.
+TEST_P(DeviceIdTest, IsMadeOnceAndKept) {
+  const bool writable = GetParam();
+  if (!writable) BlockDataDirectory();
+  log::Capture capture;
   std::string first;
-  {
+  for (int run = 0; run < 2; ++run) {
     LocalAmplitudeServer server;
     Start(server.url());
     Log(1);
     Advance(AmplitudeClient::kFlushIntervalMs);
     ASSERT_TRUE(server.WaitForAccepted(1));
-    first = server.Accepted()[0]["device_id"];
+    if (run == 0)
+      first = server.Accepted()[0]["device_id"];
+    else
+      EXPECT_EQ(server.Accepted()[0]["device_id"], first);
     client.reset();
   }
-  LocalAmplitudeServer server;
-  Start(server.url());
-  Log(1);
-  Advance(AmplitudeClient::kFlushIntervalMs);
-  ASSERT_TRUE(server.WaitForAccepted(1));
-  EXPECT_EQ(server.Accepted()[0]["device_id"], first);
+  std::vector<std::string> warnings;
+  for (const auto& e : capture.Entries())
+    if (e.level == log::Level::Warning) warnings.push_back(e.message);
+  if (writable) {
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "state"));
+  } else {
+    ASSERT_EQ(warnings.size(), 2u) << "one a run";
+    EXPECT_NE(warnings[0].find("cannot be written"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find((dir / "state").string()), std::string::npos) << warnings[0];
+  }
 }
 
-TEST_F(AmplitudeClientTest, ThrottledBatchWaitsThirtySecondsAndIsDeliveredOnceByInsertId) {
+INSTANTIATE_TEST_SUITE_P(DataDirectories, DeviceIdTest, ::testing::Values(true, false),
+                         [](const auto& info) {
+                           return std::string(info.param ? "Writable" : "NotWritable");
+                         });
+
+TEST_F(AmplitudeClientTest, NoWritablePlaceIsSaidOnce) {
+  BlockDataDirectory();
+  fallbacks = std::vector{dir / "blocked" / "state"};
+  log::Capture capture;
+  Start("http://127.0.0.1:1/2/httpapi");
+  Log(3);
+  Advance(AmplitudeClient::kPersistDelayMs);
+  client->OnApplicationPause(true);
+  Settle();
+  client->Shutdown();
+  std::vector<std::string> warnings;
+  for (const auto& e : capture.Entries())
+    if (e.level == log::Level::Warning) warnings.push_back(e.message);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("unsent events and the device id cannot be kept"), std::string::npos)
+      << warnings[0];
+}
+
+struct AskedWait {
+  const char* name;
+  friend void PrintTo(const AskedWait& c, std::ostream* os) { *os << c.name; }
+  int status;
+  std::string retryAfter;
+  std::int64_t waitMs;
+};
+
+class AskedWaitTest : public AmplitudeClientTest,
+                      public ::testing::WithParamInterface<AskedWait> {};
+
+TEST_P(AskedWaitTest, TheBatchIsSentAgainAfterTheWaitAndDeliveredOnceByInsertId) {
   LocalAmplitudeServer server;
-  server.Script({{429, R"({"code":429,"error":"Too many requests for some devices and users"})"}});
+  server.Script(
+      {{GetParam().status, R"({"code":429,"error":"Too many requests for some devices and users"})",
+        GetParam().retryAfter}});
   Start(server.url());
   Log(30);
   ASSERT_TRUE(server.WaitForRequests(1));
   Settle();
-  Advance(AmplitudeClient::kThrottledWaitMs - 1);
-  EXPECT_EQ(server.Requests().size(), 1u) << "no retry before the 30 s pause";
+  Advance(GetParam().waitMs - 1);
+  EXPECT_EQ(server.Requests().size(), 1u) << "no retry before the wait";
   Advance(1);
   ASSERT_TRUE(server.WaitForRequests(2));
   const auto requests = server.Requests();
@@ -182,6 +250,33 @@ TEST_F(AmplitudeClientTest, ThrottledBatchWaitsThirtySecondsAndIsDeliveredOnceBy
   const auto accepted = InsertIds(server.Accepted());
   EXPECT_EQ(accepted.size(), 30u);
   EXPECT_EQ(std::set<std::string>(accepted.begin(), accepted.end()).size(), 30u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AskedWaitTest,
+    ::testing::Values(
+        AskedWait{"Throttled", 429, "", AmplitudeClient::kThrottledWaitMs},
+        AskedWait{"ThrottledForFiveSeconds", 429, "5", 5'000},
+        // The manual clock starts at 2023-11-14T22:13:20Z.
+        AskedWait{"ThrottledUntilADate", 429, "Tue, 14 Nov 2023 22:14:00 GMT", 40'000},
+        AskedWait{"ThrottledForNoTime", 429, "0", AmplitudeClient::kMinRetryAfterMs},
+        AskedWait{"ThrottledForADay", 429, "86400", AmplitudeClient::kMaxRetryAfterMs},
+        AskedWait{"ThrottledUnreadably", 429, "soon", AmplitudeClient::kThrottledWaitMs},
+        AskedWait{"UnavailableForTwelveSeconds", 503, "12", 12'000},
+        AskedWait{"ServerErrorKeepsItsBackOff", 500, "60", 1'000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AmplitudeClientTest, AQuitDoesNotAskAThrottlingServerAgain) {
+  LocalAmplitudeServer server;
+  server.Script({{429, R"({"code":429})", "60"}});
+  Start(server.url());
+  Log(3);
+  client->OnApplicationPause(true);
+  ASSERT_TRUE(server.WaitForRequests(1));
+  Settle();
+  client->Shutdown();
+  EXPECT_EQ(server.Requests().size(), 1u) << "the final flush waits like the rest";
+  EXPECT_EQ(Kept(client->QueueFilePath()).size(), 3u);
 }
 
 class ServerFaultTest : public AmplitudeClientTest, public ::testing::WithParamInterface<int> {};
@@ -210,7 +305,7 @@ TEST_P(ServerFaultTest, IsRetriedAfterABackOffWithTheSameInsertIds) {
 
 INSTANTIATE_TEST_SUITE_P(Statuses, ServerFaultTest, ::testing::Values(500, 502, 503, 504));
 
-TEST_F(AmplitudeClientTest, AnsweredFailuresAreGivenUpAfterABoundedNumberOfTries) {
+TEST_F(AmplitudeClientTest, AnsweredFailuresEndAfterABoundedNumberOfTriesAndTheEventsWait) {
   LocalAmplitudeServer server;
   std::vector<LocalAmplitudeServer::Answer> faults(AmplitudeClient::kMaxTries, {500, "{}"});
   server.Script(faults);
@@ -222,11 +317,49 @@ TEST_F(AmplitudeClientTest, AnsweredFailuresAreGivenUpAfterABoundedNumberOfTries
   }
   Advance(AmplitudeClient::kMaxBackoffMs);
   EXPECT_EQ(server.Requests().size(), static_cast<std::size_t>(AmplitudeClient::kMaxTries));
-  EXPECT_EQ(client->Stats().dropped, 30u);
-  EXPECT_FALSE(std::filesystem::exists(client->QueueFilePath()));
+  EXPECT_EQ(client->Stats().dropped, 0u);
+  EXPECT_EQ(client->Stats().held, 30u);
+  EXPECT_EQ(Kept(client->QueueFilePath()).size(), 30u) << "kept for the next run";
+
+  client.reset();
+  Start(server.url());
+  EXPECT_EQ(client->Stats().restored, 30u);
+  Advance(AmplitudeClient::kFlushIntervalMs);
+  ASSERT_TRUE(server.WaitForAccepted(30));
+  EXPECT_EQ(InsertIds(server.Accepted()), InsertIds(server.Requests()[0]));
 }
 
-TEST_F(AmplitudeClientTest, TooLargeBatchIsSplitInHalves) {
+// Tries count for each event: those logged late in an outage are not given up with the ones
+// that have been tried since its start, and none is lost.
+TEST_F(AmplitudeClientTest, AHundredSecondsOfServerErrorsLoseNoEvents) {
+  LocalAmplitudeServer server;
+  server.AnswerAfterScript({500, R"({"code":500})"});
+  Start(server.url());
+  Log(30);
+  ASSERT_TRUE(server.WaitForRequests(1));
+  for (int second = 0; second < 100; ++second) {
+    Advance(1000);
+    Log(1, "ROCKET_COLLECTED");
+  }
+  server.AnswerAfterScript({});
+  for (int i = 0; i < 3; ++i)
+    Advance(AmplitudeClient::kMaxBackoffMs);
+  const std::size_t held = client->Stats().held;
+  EXPECT_EQ(client->Stats().dropped, 0u);
+  EXPECT_GT(held, 0u) << "the first events used up their tries";
+  ASSERT_TRUE(server.WaitForAccepted(130 - held));
+  EXPECT_EQ(server.Accepted().back()["event_type"], "ROCKET_COLLECTED");
+  EXPECT_EQ(Kept(client->QueueFilePath()).size(), held);
+
+  client.reset();
+  Start(server.url());
+  Advance(AmplitudeClient::kFlushIntervalMs);
+  ASSERT_TRUE(server.WaitForAccepted(130));
+  const auto ids = InsertIds(server.Accepted());
+  EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 130u);
+}
+
+TEST_F(AmplitudeClientTest, TooLargeBatchIsSplitInHalvesAndTheSizeGrowsBack) {
   LocalAmplitudeServer server;
   server.Script({{413, R"({"code":413,"error":"Payload too large"})"}});
   Start(server.url());
@@ -241,6 +374,11 @@ TEST_F(AmplitudeClientTest, TooLargeBatchIsSplitInHalves) {
   const auto second = InsertIds(requests[2]);
   ids.insert(ids.end(), second.begin(), second.end());
   EXPECT_EQ(ids, InsertIds(requests[0]));
+
+  Log(30);
+  ASSERT_TRUE(server.WaitForAccepted(60));
+  ASSERT_EQ(server.Requests().size(), 4u) << "the next 30 go in one batch";
+  EXPECT_EQ(server.Requests()[3]["events"].size(), 30u);
 }
 
 TEST_F(AmplitudeClientTest, ASingleEventStillTooLargeIsDropped) {
@@ -342,6 +480,67 @@ TEST_F(AmplitudeClientTest, UnsentEventsAreKeptAcrossARestart) {
   EXPECT_EQ(server.Accepted().back()["event_type"], "LEVEL_COMPLETED");
 }
 
+// Every queue file written, as the number of events in it, with a wait for the next one.
+class QueueFileWrites {
+ public:
+  explicit QueueFileWrites(std::filesystem::path queueFile) : queueFile_(std::move(queueFile)) {
+    io::testing::SetBeforeRenameHook([this](const std::filesystem::path& temp) {
+      if (!temp.filename().string().starts_with(queueFile_.filename().string())) return;
+      const auto events = AmplitudeQueueFile::Decode(io::ReadFile(temp)).events.size();
+      {
+        std::lock_guard lock(mutex_);
+        written_.push_back(events);
+      }
+      cv_.notify_all();
+    });
+  }
+  ~QueueFileWrites() { io::testing::SetBeforeRenameHook({}); }
+  QueueFileWrites(const QueueFileWrites&) = delete;
+  QueueFileWrites& operator=(const QueueFileWrites&) = delete;
+
+  // A synchronisation with the worker, with a guard against a hang.
+  bool WaitForWriteOf(std::size_t events) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::seconds(30), [&] {
+      return std::find(written_.begin(), written_.end(), events) != written_.end();
+    });
+  }
+
+ private:
+  std::filesystem::path queueFile_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<std::size_t> written_;
+};
+
+// A crash loses at most the last second: events reach the queue file a second after they are
+// logged, before they are sent, and also while a request waits for its answer.
+TEST_F(AmplitudeClientTest, LoggedEventsReachTheQueueFileWithinASecond) {
+  LocalAmplitudeServer server;
+  server.Hold(true);
+  Start(server.url());
+  QueueFileWrites writes(client->QueueFilePath());
+  Log(3);
+  Advance(AmplitudeClient::kPersistDelayMs - 1);
+  EXPECT_FALSE(std::filesystem::exists(client->QueueFilePath())) << "one write for a burst";
+  Advance(1);
+  EXPECT_EQ(Kept(client->QueueFilePath()).size(), 3u);
+
+  Log(30);
+  ASSERT_TRUE(server.WaitForArrivals(1));
+  EXPECT_EQ(Kept(client->QueueFilePath()).size(), 33u) << "written before they are sent";
+  Log(2);
+  clock->Advance(AmplitudeClient::kPersistDelayMs);
+  EXPECT_TRUE(writes.WaitForWriteOf(35)) << "written while the request waits";
+
+  server.Hold(false);
+  ASSERT_TRUE(server.WaitForAccepted(33));
+  Advance(AmplitudeClient::kFlushIntervalMs);
+  ASSERT_TRUE(server.WaitForAccepted(35));
+  Settle();
+  EXPECT_FALSE(std::filesystem::exists(client->QueueFilePath()));
+}
+
 TEST_F(AmplitudeClientTest, PauseWritesTheQueueFile) {
   int port = 0;
   {
@@ -414,24 +613,65 @@ const std::string kGoodEvent =
 
 INSTANTIATE_TEST_SUITE_P(
     Files, HostileQueueFileTest,
-    ::testing::Values(
-        HostileFile{"Truncated",
-                    R"({"format":"vantor-analytics-queue","version":1,"events":[)" + kGoodEvent},
-        HostileFile{"NotJson", "\x01\x02garbage"},
-        HostileFile{"OtherFormat", R"({"format":"other","version":1,"events":[]})"},
-        HostileFile{"FutureVersion",
-                    R"({"format":"vantor-analytics-queue","version":2,"events":[]})"},
-        HostileFile{"EventsNotAList",
-                    R"({"format":"vantor-analytics-queue","version":1,"events":{}})"},
-        HostileFile{
-            "EventWithoutInsertId",
-            R"({"format":"vantor-analytics-queue","version":1,"events":[{"event_type":"A","device_id":"abcdef","session_id":1,"time":2,"event_id":3}]})"},
-        HostileFile{
-            "EventIdAsText",
-            R"({"format":"vantor-analytics-queue","version":1,"events":[{"event_type":"A","device_id":"abcdef","insert_id":"x","session_id":1,"time":2,"event_id":"3"}]})"},
-        HostileFile{"DeepNesting", std::string(100000, '[')},
-        HostileFile{"TooLarge", std::string(AmplitudeQueueFile::kMaxBytes + 1, ' ')}),
+    ::testing::Values(HostileFile{"Truncated",
+                                  R"({"format":"vantor-analytics-queue","version":1,"events":[)" +
+                                      kGoodEvent},
+                      HostileFile{"NotJson", "\x01\x02garbage"},
+                      HostileFile{"OtherFormat", R"({"format":"other","version":1,"events":[]})"},
+                      HostileFile{"FutureVersion",
+                                  R"({"format":"vantor-analytics-queue","version":2,"events":[]})"},
+                      HostileFile{"EventsNotAList",
+                                  R"({"format":"vantor-analytics-queue","version":1,"events":{}})"},
+                      HostileFile{"DeepNesting", std::string(100000, '[')},
+                      HostileFile{"TooLarge", std::string(AmplitudeQueueFile::kMaxBytes + 1, ' ')}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AmplitudeClientTest, OnlyTheNewestCopiesOfUnusableQueueFilesAreKept) {
+  const std::string copy = std::string(AmplitudeQueueFile::kFileName) + ".corrupt-";
+  for (const char* stamp :
+       {"20200101T000000Z", "20200101T000000Z-2", "20210101T000000Z", "20220101T000000Z"})
+    std::ofstream(dir / (copy + stamp)) << "{";
+  std::ofstream(dir / AmplitudeQueueFile::kFileName) << "{";
+  LocalAmplitudeServer server;
+  Start(server.url());
+  std::set<std::string> copies;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().filename().string().starts_with(copy))
+      copies.insert(entry.path().filename().string().substr(copy.size()));
+  ASSERT_EQ(copies.size(), AmplitudeQueueFile::kKeptCorruptCopies);
+  EXPECT_TRUE(copies.contains("20210101T000000Z"));
+  EXPECT_TRUE(copies.contains("20220101T000000Z"));
+  EXPECT_TRUE(copies.rbegin()->starts_with("20"));
+  EXPECT_GT(*copies.rbegin(), "20230101") << "the copy just made is kept";
+}
+
+TEST_F(AmplitudeClientTest, AnUnusableEventInTheQueueFileIsDroppedAlone) {
+  const auto event = [](const std::string& insertId) {
+    return R"({"event_type":"A","device_id":"abcdef","insert_id":")" + insertId +
+           R"(","session_id":1,"time":2,"event_id":3})";
+  };
+  std::ofstream(dir / AmplitudeQueueFile::kFileName)
+      << R"({"format":"vantor-analytics-queue","version":1,"events":[)" << event("x-1") << ","
+      << event("") << "," << event("x-3") << "]}";
+  LocalAmplitudeServer server;
+  log::Capture capture;
+  Start(server.url());
+  EXPECT_EQ(client->Stats().restored, 2u);
+  EXPECT_EQ(client->Stats().dropped, 1u);
+  bool logged = false;
+  for (const auto& e : capture.Entries())
+    logged |= e.level == log::Level::Warning &&
+              e.message.find(client->QueueFilePath().string()) != std::string::npos &&
+              e.message.find("event 1: 'insert_id'") != std::string::npos;
+  EXPECT_TRUE(logged);
+  EXPECT_EQ(InsertIds(Kept(client->QueueFilePath())), (std::vector<std::string>{"x-1", "x-3"}))
+      << "written again without it";
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ(entry.path().filename().string().find(".corrupt-"), std::string::npos);
+  Advance(AmplitudeClient::kFlushIntervalMs);
+  ASSERT_TRUE(server.WaitForAccepted(2));
+  EXPECT_EQ(InsertIds(server.Accepted()), (std::vector<std::string>{"x-1", "x-3"}));
+}
 
 TEST_F(AmplitudeClientTest, AQueueFileThatIsADirectoryIsSetAside) {
   std::filesystem::create_directories(dir / AmplitudeQueueFile::kFileName / "inner");

@@ -1,5 +1,6 @@
 #include "platform/services/AmplitudeQueueFile.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,10 @@ std::string Event(int id) {
 
 TEST(AmplitudeQueueFileTest, WhatIsWrittenReadsBack) {
   const std::vector<std::string> events = {Event(1), Event(2), Event(3)};
-  EXPECT_EQ(AmplitudeQueueFile::Decode(Bytes(AmplitudeQueueFile::Encode(events))), events);
+  EXPECT_EQ(AmplitudeQueueFile::Decode(Bytes(AmplitudeQueueFile::Encode(events))).events, events);
   EXPECT_TRUE(
       AmplitudeQueueFile::Decode(Bytes(AmplitudeQueueFile::Encode(std::vector<std::string>{})))
-          .empty());
+          .events.empty());
 }
 
 TEST(AmplitudeQueueFileTest, EveryTruncationIsRefused) {
@@ -45,6 +46,41 @@ TEST(AmplitudeQueueFileTest, TooManyEventsAreRefused) {
   EXPECT_THROW(AmplitudeQueueFile::Decode(Bytes(AmplitudeQueueFile::Encode(events))),
                AmplitudeQueueFile::Error);
 }
+
+struct UnusableEvent {
+  const char* name;
+  friend void PrintTo(const UnusableEvent& c, std::ostream* os) { *os << c.name; }
+  std::string event;
+  std::string reason;
+};
+
+class UnusableEventTest : public ::testing::TestWithParam<UnusableEvent> {};
+
+TEST_P(UnusableEventTest, IsLeftOutAloneWithItsReason) {
+  const std::string file = R"({"format":"vantor-analytics-queue","version":1,"events":[)" +
+                           Event(1) + "," + GetParam().event + "," + Event(3) + "]}";
+  const auto decoded = AmplitudeQueueFile::Decode(Bytes(file));
+  EXPECT_EQ(decoded.events, (std::vector<std::string>{Event(1), Event(3)}));
+  EXPECT_EQ(decoded.skipped, std::vector<std::string>{"event 1: " + GetParam().reason});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, UnusableEventTest,
+    ::testing::Values(
+        UnusableEvent{
+            "WithoutInsertId",
+            R"({"event_type":"A","device_id":"abcdef","session_id":1,"time":2,"event_id":3})",
+            "'insert_id' is not a non-empty text"},
+        UnusableEvent{
+            "EventIdAsText",
+            R"({"event_type":"A","device_id":"abcdef","insert_id":"x","session_id":1,"time":2,"event_id":"3"})",
+            "'event_id' is not an integer"},
+        UnusableEvent{
+            "PropertiesNotAnObject",
+            R"({"event_type":"A","device_id":"abcdef","insert_id":"x","session_id":1,"time":2,"event_id":3,"event_properties":[]})",
+            "'event_properties' is not an object"},
+        UnusableEvent{"NotAnObject", "7", "not an object"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace platform::testing

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -15,12 +16,15 @@
 namespace platform::testing {
 
 // A real HTTP peer on 127.0.0.1 that records every batch posted to /2/httpapi and answers from
-// a script of (status, body) pairs, then 200.
+// a script of (status, body, Retry-After) answers, then 200 or what AnswerAfterScript says.
 class LocalAmplitudeServer {
  public:
   struct Answer {
-    int status = 200;
-    std::string body = R"({"code":200})";
+    Answer(int status = 200, std::string body = R"({"code":200})", std::string retryAfter = {})
+        : status(status), body(std::move(body)), retryAfter(std::move(retryAfter)) {}
+    int status;
+    std::string body;
+    std::string retryAfter;  // sent as the Retry-After header when not empty
   };
 
   // Listens on an ephemeral port, or on `port` (to come back where a stopped server was).
@@ -36,6 +40,7 @@ class LocalAmplitudeServer {
         // A server that takes a request and does not answer until released.
         cv_.wait(lock, [&] { return !holding_; });
         requests_.push_back(nlohmann::json::parse(req.body, nullptr, false));
+        answer = afterScript_;
         if (!script_.empty()) {
           answer = script_.front();
           script_.pop_front();
@@ -47,6 +52,7 @@ class LocalAmplitudeServer {
       }
       cv_.notify_all();
       res.status = answer.status;
+      if (!answer.retryAfter.empty()) res.set_header("Retry-After", answer.retryAfter);
       res.set_content(answer.body, "application/json");
     });
     server_.Post("/activate", [this](const httplib::Request& req, httplib::Response& res) {
@@ -93,6 +99,11 @@ class LocalAmplitudeServer {
     std::lock_guard lock(mutex_);
     script_.assign(answers.begin(), answers.end());
   }
+  // The answer to every request once the script is used up.
+  void AnswerAfterScript(Answer answer) {
+    std::lock_guard lock(mutex_);
+    afterScript_ = std::move(answer);
+  }
 
   // Synchronisation with the client's worker, with a guard against a hang; the client's own
   // clock is virtual, so nothing here waits for time to pass.
@@ -135,6 +146,7 @@ class LocalAmplitudeServer {
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<Answer> script_;
+  Answer afterScript_;
   bool holding_ = false;
   std::size_t arrived_ = 0;
   std::vector<nlohmann::json> requests_;
