@@ -13,10 +13,11 @@
 namespace tarvo::Vantor::Gameplay {
 
 void CameraTrackingSystem::Reflect(platform::content::TypeBuilder<CameraTrackingSystem>& b) {
-  b.Field("settings", &CameraTrackingSystem::settings);
-  b.Field("mainCam", &CameraTrackingSystem::mainCam);
-  b.Field("xform", &CameraTrackingSystem::xform);
-  b.Field("cameraRotationBase", &CameraTrackingSystem::cameraRotationBase);
+  // The rig follows and steps through all four from the first level on.
+  b.Field("settings", &CameraTrackingSystem::settings).Required();
+  b.Field("mainCam", &CameraTrackingSystem::mainCam).Required();
+  b.Field("xform", &CameraTrackingSystem::xform).Required();
+  b.Field("cameraRotationBase", &CameraTrackingSystem::cameraRotationBase).Required();
 }
 
 CameraTrackingSystem::CameraTrackingSystem() = default;

@@ -15,9 +15,10 @@
 namespace tarvo::Vantor::Gameplay {
 
 void PlayerMovementHandler::Settings::Reflect(platform::content::TypeBuilder<Settings>& b) {
-  b.Field("movementSpeed", &Settings::movementSpeed);
+  // A speed of 0 or less never reaches the level's end.
+  b.Field("movementSpeed", &Settings::movementSpeed).Positive();
   b.Field("riseAndFallSmoothing", &Settings::riseAndFallSmoothing);
-  b.Field("movementSpeedAttackZone", &Settings::movementSpeedAttackZone);
+  b.Field("movementSpeedAttackZone", &Settings::movementSpeedAttackZone).Positive();
   b.Field("dragMultiplierNoRocket", &Settings::dragMultiplierNoRocket);
   b.Field("dragMultiplierWithRocket", &Settings::dragMultiplierWithRocket);
 }

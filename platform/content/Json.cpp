@@ -1,10 +1,10 @@
 #include "platform/content/Json.h"
 
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <vector>
 
 #include "platform/content/ContentError.h"
+#include "platform/io/AtomicFile.h"
 
 namespace platform::content {
 namespace {
@@ -59,6 +59,7 @@ class StrictBuilder final : public nlohmann::json_sax<Json> {
   Json root;
   std::string duplicate;
   bool cancelled = false;
+  bool tooDeep = false;
   int errorId = 0;
   std::size_t errorPosition = 0;
   std::string errorWhat;
@@ -83,10 +84,15 @@ class StrictBuilder final : public nlohmann::json_sax<Json> {
     return true;
   }
   bool Open(Json&& container) {
+    if (++depth_ > kMaxJsonNesting) {
+      tooDeep = true;
+      return false;
+    }
     if (duplicate.empty()) stack_.push_back(Place(std::move(container)));
     return true;
   }
   bool Close() {
+    --depth_;
     if (duplicate.empty()) stack_.pop_back();
     return true;
   }
@@ -94,7 +100,46 @@ class StrictBuilder final : public nlohmann::json_sax<Json> {
   const std::atomic<bool>* cancel_;
   std::vector<Json*> stack_;  // the open containers, innermost last
   Json* slot_ = nullptr;
+  std::size_t depth_ = 0;  // containers open, also after a duplicate key stopped the building
 };
+
+// The byte offset of the bracket that opens the first container nested deeper than `limit`.
+std::size_t OffsetTooDeep(const std::string& text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool inText = false, escaped = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inText) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inText = false;
+    } else if (c == '"') {
+      inText = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return i;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return text.size();
+}
+
+// "line L, column C" of a byte offset, as a designer's editor counts them.
+std::string LineAndColumn(const std::string& text, std::size_t offset) {
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
 
 }  // namespace
 
@@ -103,23 +148,19 @@ nlohmann::json ParseJsonStrict(const std::string& text, const std::string& fileN
   StrictBuilder builder(cancel);
   const bool ok = Json::sax_parse(text, &builder, Json::input_format_t::json, true, false);
   if (builder.cancelled) throw ContentError(fileName + ": reading was cancelled");
+  if (builder.tooDeep)
+    throw ContentError(fileName + ": " +
+                       LineAndColumn(text, OffsetTooDeep(text, kMaxJsonNesting)) +
+                       ": arrays and objects nest deeper than " + std::to_string(kMaxJsonNesting) +
+                       " levels");
   if (!ok) {
     std::string what = builder.errorWhat;
     if (builder.errorId / 100 == 1) {
       // A syntax error: turn the byte offset into a line and column a designer can find.
-      std::size_t line = 1, column = 1;
-      for (std::size_t i = 0; i < builder.errorPosition && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-          ++line;
-          column = 1;
-        } else {
-          ++column;
-        }
-      }
       const auto pos = what.find(": ");
       if (pos != std::string::npos) what = what.substr(pos + 2);
-      throw ContentError(fileName + ": line " + std::to_string(line) + ", column " +
-                         std::to_string(column) + ": invalid JSON: " + what);
+      throw ContentError(fileName + ": " + LineAndColumn(text, builder.errorPosition) +
+                         ": invalid JSON: " + what);
     }
     // Other reader errors (a number too large for any number type) have no position.
     const auto pos = what.find("] ");
@@ -131,13 +172,24 @@ nlohmann::json ParseJsonStrict(const std::string& text, const std::string& fileN
   return std::move(builder.root);
 }
 
+std::vector<std::byte> ReadContentFile(const std::filesystem::path& path,
+                                       const std::string& displayName, std::size_t maxBytes) {
+  std::optional<std::vector<std::byte>> bytes;
+  try {
+    bytes = io::ReadRegularFile(path, maxBytes);
+  } catch (const std::exception& e) {
+    // The reader's message names the path and says what the file is or why it failed.
+    throw ContentError(displayName + ": " + e.what());
+  }
+  if (!bytes) throw ContentError(displayName + ": no such file (" + path.string() + ")");
+  return std::move(*bytes);
+}
+
 nlohmann::json ReadJsonFile(const std::filesystem::path& path, const std::string& displayName,
                             const std::atomic<bool>* cancel) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ContentError(displayName + ": cannot be read (" + path.string() + ")");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ParseJsonStrict(ss.str(), displayName, cancel);
+  const std::vector<std::byte> bytes = ReadContentFile(path, displayName);
+  return ParseJsonStrict(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                         displayName, cancel);
 }
 
 void ExpectOnlyKeys(const nlohmann::json& object, std::initializer_list<const char*> allowed,

@@ -1,5 +1,6 @@
 #include "platform/content/ObjectTree.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -31,6 +32,8 @@ class TreeParseContext final : public ResourceParseContext {
 
   int scope = 0;
   int nextScope = 1;
+  int depth = 0;     // of the object being read, a root being 1
+  int maxDepth = 0;  // of the deepest object read, with the objects of its templates
 
  private:
   struct Reference {
@@ -80,10 +83,14 @@ void ParseTransform(const Json& t, PreparedObject& o, TreeParseContext& ctx) {
   ctx.location.component.clear();
 }
 
-FieldBlock ParseComponentFields(const TypeInfo& type, const Json& fields, TreeParseContext& ctx) {
+// The component's "fields", read in place: a copy of a value recurses through all of it.
+FieldBlock ParseComponentFields(const TypeInfo& type, const Json& component,
+                                TreeParseContext& ctx) {
+  static const Json kNoFields = Json::object();
+  const auto fields = component.find("fields");
   FieldBlock block;
   block.scope = ctx.scope;
-  block.fields = ParseFields(type, fields, ctx);
+  block.fields = ParseFields(type, fields == component.end() ? kNoFields : *fields, ctx);
   return block;
 }
 
@@ -137,6 +144,11 @@ void ParseTemplateInstance(const Json& j, PreparedObject& o, const std::string& 
   } catch (const ContentError& e) {
     ctx.Fail(std::string("template '") + path + "': " + e.what());
   }
+  // The template's objects hang below this one's level.
+  if (ctx.depth - 1 + templ->depth > kMaxObjectDepth)
+    ctx.Fail("objects nest deeper than " + std::to_string(kMaxObjectDepth) +
+             " levels, counting those of template '" + path + "'");
+  ctx.maxDepth = std::max(ctx.maxDepth, ctx.depth - 1 + templ->depth);
   o = templ->roots.front();
   Renumber(o, ctx.nextScope);
   ctx.nextScope += templ->scopeCount;
@@ -153,7 +165,7 @@ void ParseTemplateInstance(const Json& j, PreparedObject& o, const std::string& 
       if (!c.is_object()) ctx.Fail("a component must be an object");
       ExpectOnlyKeys(c, {"type", "fields"}, ctx.location);
       const TypeInfo& type = ParseComponentType(c, ctx);
-      FieldBlock block = ParseComponentFields(type, c.value("fields", Json::object()), ctx);
+      FieldBlock block = ParseComponentFields(type, c, ctx);
       PreparedComponent* target = nullptr;
       for (auto& existing : o.components)
         if (existing.type == &type) {
@@ -175,6 +187,14 @@ void ParseObject(const Json& j, PreparedObject& o, const std::string& parentPath
   ctx.location.objectPath = parentPath.empty() ? "(object)" : parentPath + "/(object)";
   ctx.location.component.clear();
   ctx.location.field.clear();
+  // Counted on the way down and back up; an error ends the whole reading anyway.
+  struct Level {
+    explicit Level(TreeParseContext& c) : ctx(c) { ctx.maxDepth = std::max(ctx.maxDepth, ++ctx.depth); }
+    ~Level() { --ctx.depth; }
+    TreeParseContext& ctx;
+  } level(ctx);
+  if (ctx.depth > kMaxObjectDepth)
+    ctx.Fail("objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
   if (!j.is_object()) ctx.Fail("an object must be a JSON object, got " + JsonKindName(j));
   if (j.contains("template")) {
     ParseTemplateInstance(j, o, parentPath, ctx);
@@ -201,7 +221,7 @@ void ParseObject(const Json& j, PreparedObject& o, const std::string& parentPath
         pc.localId = ParseId(c["id"], ctx);
         ctx.Declare(pc.localId);
       }
-      pc.blocks.push_back(ParseComponentFields(*pc.type, c.value("fields", Json::object()), ctx));
+      pc.blocks.push_back(ParseComponentFields(*pc.type, c, ctx));
       o.components.push_back(std::move(pc));
     }
     ctx.location.component.clear();
@@ -251,6 +271,15 @@ GameObject& BuildObject(Engine& engine, const PreparedObject& p, Scene* scene, T
   return go;
 }
 
+// The object's path from the root of what was built ("Rig/Camera"), as content errors name it.
+std::string PathBelow(const GameObject& object, const Transform* buildParent) {
+  std::string path = object.name();
+  for (const Transform* t = object.transform().parent(); t != nullptr && t != buildParent;
+       t = t->parent())
+    path = t->gameObject().name() + "/" + path;
+  return path;
+}
+
 }  // namespace
 
 PreparedTree ParseSceneJson(const Json& document, const std::string& file, Resources& resources) {
@@ -272,6 +301,7 @@ PreparedTree ParseSceneJson(const Json& document, const std::string& file, Resou
   ctx.location.field.clear();
   ctx.CheckReferences();
   tree.scopeCount = ctx.nextScope;
+  tree.depth = ctx.maxDepth;
   return tree;
 }
 
@@ -285,6 +315,7 @@ PreparedTree ParseTemplateJson(const Json& document, const std::string& file,
   ParseObject(document, tree.roots.back(), "", ctx);
   ctx.CheckReferences();
   tree.scopeCount = ctx.nextScope;
+  tree.depth = ctx.maxDepth;
   return tree;
 }
 
@@ -303,6 +334,10 @@ std::vector<GameObject*> BuildTree(Engine& engine, const PreparedTree& tree, Sce
       for (const auto& [field, apply] : block.fields)
         apply(object, resolver);
     }
+    if (const FieldInfo* unset = prepared->type->UnsetRequiredField(object))
+      ContentLocation{tree.file, PathBelow(component->gameObject(), parent),
+                      prepared->type->fullName, unset->name}
+          .Fail("must be set: it names no " + unset->typeName + " the component can use");
   }
   for (const auto& [prepared, component] : pending)
     if (prepared->type->onLoaded) prepared->type->onLoaded(*component);

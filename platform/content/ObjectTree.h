@@ -49,6 +49,10 @@ struct PreparedObject {
   std::vector<PreparedObject> children;
 };
 
+// How deep objects may nest under a root, counting the objects of the templates they include:
+// every walk over an object tree (copying, building, destroying it) recurses once per level.
+inline constexpr int kMaxObjectDepth = 48;
+
 // A checked, ready-to-build object forest: what a scene or template file says, with every type
 // resolved, every value converted and every reference checked. Building it allocates objects
 // but parses nothing.
@@ -56,6 +60,7 @@ struct PreparedTree {
   std::string file;
   std::vector<PreparedObject> roots;
   int scopeCount = 1;
+  int depth = 0;  // levels of objects of the deepest root, itself counted; at most kMaxObjectDepth
 };
 
 // Reads the "objects" of a scene file, or the one object of a template file.

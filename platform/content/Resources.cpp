@@ -25,11 +25,16 @@ class SettingsParseContext final : public ResourceParseContext {
 
 // Marks a resource path as being loaded for as long as it lives; a path met again while it is
 // being loaded is a cycle.
+// Only one thread loads at a time (the resources' lock is held throughout), so the set holds the
+// chain of resources this reading is inside.
 class LoadingGuard {
  public:
-  LoadingGuard(std::set<std::string>& loading, const std::string& path, const std::string& cycle)
+  LoadingGuard(std::set<std::string>& loading, const std::string& path, const std::string& cycle,
+               const std::string& tooDeep, std::size_t maxNesting)
       : loading_(loading), path_(path) {
-    if (!loading_.insert(path_).second) throw ContentError(cycle);
+    if (loading_.count(path_) != 0) throw ContentError(cycle);
+    if (loading_.size() >= maxNesting) throw ContentError(tooDeep);
+    loading_.insert(path_);
   }
   ~LoadingGuard() { loading_.erase(path_); }
   LoadingGuard(const LoadingGuard&) = delete;
@@ -97,7 +102,10 @@ std::shared_ptr<SettingsAsset> Resources::LoadSettings(const std::string& resour
   if (auto it = settings_.find(resourcePath); it != settings_.end()) return it->second;
   const std::string display = "settings/" + resourcePath + ".json";
   LoadingGuard guard(settingsLoading_, resourcePath,
-                     display + ": settings assets reference each other in a cycle");
+                     display + ": settings assets reference each other in a cycle",
+                     display + ": settings assets reference each other more than " +
+                         std::to_string(kMaxResourceNesting) + " deep",
+                     kMaxResourceNesting);
 
   const auto file = root_ / "settings" / (resourcePath + ".json");
   if (!std::filesystem::exists(file)) throw ContentError(display + ": no such settings asset");
@@ -113,7 +121,9 @@ std::shared_ptr<SettingsAsset> Resources::LoadSettings(const std::string& resour
   if (type->kind != TypeKind::Settings) ctx.Fail(typeName + " is not a settings asset type");
   if (!type->createSettings) ctx.Fail(typeName + " is abstract");
   ctx.location.component = typeName;
-  auto fields = ParseFields(*type, doc.value("fields", Json::object()), ctx);
+  static const Json kNoFields = Json::object();
+  const auto fieldsAt = doc.find("fields");
+  auto fields = ParseFields(*type, fieldsAt == doc.end() ? kNoFields : *fieldsAt, ctx);
   std::shared_ptr<SettingsAsset> asset = type->createSettings();
   asset->resourcePath_ = resourcePath;
   asset->typeName_ = typeName;
@@ -121,6 +131,10 @@ std::shared_ptr<SettingsAsset> Resources::LoadSettings(const std::string& resour
   void* root = asset.get();
   for (const auto& [field, apply] : fields)
     apply(root, none);
+  if (const FieldInfo* unset = type->UnsetRequiredField(root)) {
+    ctx.location.field = unset->name;
+    ctx.Fail("must be set: it names no " + unset->typeName + " this asset can use");
+  }
   settings_[resourcePath] = asset;
   return asset;
 }
@@ -130,7 +144,10 @@ std::shared_ptr<const PreparedTree> Resources::LoadTemplate(const std::string& r
   std::lock_guard lock(mutex_);
   if (auto it = templates_.find(resourcePath); it != templates_.end()) return it->second;
   const std::string display = "templates/" + resourcePath + ".json";
-  LoadingGuard guard(templatesLoading_, resourcePath, display + ": the template contains itself");
+  LoadingGuard guard(templatesLoading_, resourcePath, display + ": the template contains itself",
+                     display + ": templates contain each other more than " +
+                         std::to_string(kMaxResourceNesting) + " deep",
+                     kMaxResourceNesting);
   const auto file = root_ / "templates" / (resourcePath + ".json");
   if (!std::filesystem::exists(file)) throw ContentError(display + ": no such template");
   auto tree = std::make_shared<PreparedTree>(

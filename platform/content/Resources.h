@@ -78,6 +78,9 @@ class Resources final : public EngineModule, public SceneSource {
  private:
   // Roots a loaded scene has room for beyond its own: objects unparented during play.
   static constexpr std::size_t kPlayRootRoom = 256;
+  // How many templates, or settings assets, one reading may be inside at once: each one met
+  // inside another is read by a nested call.
+  static constexpr std::size_t kMaxResourceNesting = 16;
 
   struct Loader {
     std::string folder;

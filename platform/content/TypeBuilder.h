@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <limits>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -60,12 +64,20 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
   }
 };
 
+// A number that fits T: one beyond its range would be stored as infinity.
+template <class T>
+T ParseNumber(const Json& v, ParseContext& ctx) {
+  if (!v.is_number()) ctx.Fail("expected a number, got " + JsonKindName(v));
+  const T value = v.get<T>();
+  if (!std::isfinite(value)) ctx.Fail("number " + v.dump() + " is out of range");
+  return value;
+}
+
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static std::string Name() { return "number"; }
   static Setter<T> Parse(const Json& v, ParseContext& ctx) {
-    if (!v.is_number()) ctx.Fail("expected a number, got " + JsonKindName(v));
-    const T value = v.get<T>();
+    const T value = ParseNumber<T>(v, ctx);
     return [value](T& out, const Resolver&) { out = value; };
   }
 };
@@ -88,7 +100,7 @@ inline glm::vec<N, float> ParseVector(const Json& v, ParseContext& ctx) {
   glm::vec<N, float> out;
   for (int i = 0; i < N; ++i) {
     if (!v[i].is_number()) ctx.Fail("expected an array of " + std::to_string(N) + " numbers");
-    out[i] = v[i].get<float>();
+    out[i] = ParseNumber<float>(v[i], ctx);
   }
   return out;
 }
@@ -107,9 +119,13 @@ inline glm::quat ParseRotation(const Json& v, ParseContext& ctx) {
   if (v.is_array()) return math::Euler(ParseVector<3>(v, ctx));
   if (v.is_object() && v.size() == 4 && v.contains("x") && v.contains("y") && v.contains("z") &&
       v.contains("w") && v["x"].is_number() && v["y"].is_number() && v["z"].is_number() &&
-      v["w"].is_number())
-    return glm::normalize(glm::quat(v["w"].get<float>(), v["x"].get<float>(), v["y"].get<float>(),
-                                    v["z"].get<float>()));
+      v["w"].is_number()) {
+    const glm::quat q(ParseNumber<float>(v["w"], ctx), ParseNumber<float>(v["x"], ctx),
+                      ParseNumber<float>(v["y"], ctx), ParseNumber<float>(v["z"], ctx));
+    // A zero quaternion has no direction to normalise to.
+    if (!(glm::dot(q, q) > 1e-12f)) ctx.Fail("a rotation quaternion cannot be zero");
+    return glm::normalize(q);
+  }
   ctx.Fail("expected Euler angles [x, y, z] or a quaternion {x, y, z, w}, got " + JsonKindName(v));
 }
 
@@ -302,8 +318,28 @@ class TypeBuilder {
     f.get = [member](const void* object) -> std::any {
       return std::any(Cast(const_cast<void*>(object))->*member);
     };
+    if constexpr (IsReference<F>::value)
+      f.isSet = [member](const void* object) {
+        return static_cast<bool>(Cast(const_cast<void*>(object))->*member);
+      };
     info_.fields.push_back(std::move(f));
     return *this;
+  }
+
+  // The field added last must name an object, component or settings asset once content has
+  // built its object: left unset, null, or naming nothing of its type, it is an error naming
+  // the file, object, component and field.
+  TypeBuilder& Required() {
+    FieldInfo& f = LastField("Required");
+    if (!f.isSet) throw std::logic_error(info_.fullName + "." + f.name + ": not a reference");
+    f.required = true;
+    return *this;
+  }
+  // The number field added last takes only values within [min, max] from content.
+  TypeBuilder& Range(double min, double max) { return Bound({min, max, false}, "Range"); }
+  // The number field added last takes only values above 0 from content.
+  TypeBuilder& Positive() {
+    return Bound({0.0, std::numeric_limits<double>::max(), true}, "Positive");
   }
 
   TypeBuilder& NonPublic(const std::string& name, auto member) {
@@ -321,6 +357,25 @@ class TypeBuilder {
   TypeInfo& info() { return info_; }
 
  private:
+  template <class F>
+  struct IsReference : std::false_type {};
+  template <class U>
+  struct IsReference<Ref<U>> : std::true_type {};
+  template <class U>
+  struct IsReference<std::shared_ptr<U>> : std::true_type {};
+
+  FieldInfo& LastField(const char* what) {
+    if (info_.fields.empty()) throw std::logic_error(info_.fullName + ": " + what + " needs a field");
+    return info_.fields.back();
+  }
+  TypeBuilder& Bound(FieldInfo::Bounds bounds, const char* what) {
+    FieldInfo& f = LastField(what);
+    if (f.typeName != "number" && f.typeName != "integer")
+      throw std::logic_error(info_.fullName + "." + f.name + ": not a number");
+    f.bounds = bounds;
+    return *this;
+  }
+
   static T* Cast(void* object) {
     using Root = RootOf<T>;
     return static_cast<T*>(static_cast<Root*>(object));

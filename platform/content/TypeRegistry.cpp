@@ -1,5 +1,8 @@
 #include "platform/content/TypeRegistry.h"
 
+#include <cmath>
+#include <limits>
+#include <sstream>
 #include <stdexcept>
 
 #include "platform/content/TypeBuilder.h"
@@ -44,6 +47,12 @@ const FieldInfo* TypeInfo::FindField(const std::string& name) const {
   // Fields declared later (by derived classes) win over base fields of the same name.
   for (auto it = fields.rbegin(); it != fields.rend(); ++it)
     if (it->name == name) return &*it;
+  return nullptr;
+}
+
+const FieldInfo* TypeInfo::UnsetRequiredField(const void* object) const {
+  for (const auto& f : fields)
+    if (f.required && !f.isSet(object)) return &f;
   return nullptr;
 }
 
@@ -108,6 +117,29 @@ std::vector<std::pair<std::string, std::any>> TypeRegistry::NonPublicFieldValues
   return out;
 }
 
+namespace {
+
+// A bound as a designer wrote it: 31, not 31.000000.
+std::string BoundText(double x) {
+  if (std::abs(x) < 1e15 && x == std::floor(x)) return std::to_string(static_cast<long long>(x));
+  std::ostringstream out;
+  out << x;
+  return out.str();
+}
+
+// After the field's own reading has checked the kind of value, so `value` is a number here.
+void CheckBounds(const FieldInfo::Bounds& b, const Json& value, ParseContext& ctx) {
+  const double x = value.get<double>();
+  const bool inside = (b.minExcluded ? x > b.min : x >= b.min) && x <= b.max;
+  if (inside) return;
+  if (b.minExcluded && b.max == std::numeric_limits<double>::max())
+    ctx.Fail("must be more than " + BoundText(b.min) + ", got " + value.dump());
+  ctx.Fail("must be within " + BoundText(b.min) + ".." + BoundText(b.max) + ", got " +
+           value.dump());
+}
+
+}  // namespace
+
 std::vector<std::pair<const FieldInfo*, FieldInfo::Apply>> ParseFields(const TypeInfo& type,
                                                                        const Json& fields,
                                                                        ParseContext& ctx) {
@@ -119,7 +151,9 @@ std::vector<std::pair<const FieldInfo*, FieldInfo::Apply>> ParseFields(const Typ
     ctx.location.field = outerField.empty() ? name : outerField + "." + name;
     const FieldInfo* f = type.FindField(name);
     if (f == nullptr) ctx.Fail("unknown field of " + type.fullName);
-    out.emplace_back(f, f->parse(value, ctx));
+    auto apply = f->parse(value, ctx);
+    if (f->bounds) CheckBounds(*f->bounds, value, ctx);
+    out.emplace_back(f, std::move(apply));
   }
   ctx.location.field = outerField;
   return out;

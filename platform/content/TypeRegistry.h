@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -34,6 +35,17 @@ struct FieldInfo {
   std::function<Apply(const nlohmann::json& value, ParseContext& context)> parse;
   // The field's current value as its own type (object references as Ref<T>).
   std::function<std::any(const void* object)> get;
+  // For a reference or settings asset field: whether it names something on `object`.
+  std::function<bool(const void* object)> isSet;
+  // Content must leave it naming something (TypeBuilder::Required); checked once built.
+  bool required = false;
+  // For a number field: the values content may give it (TypeBuilder::Range, Positive).
+  struct Bounds {
+    double min;
+    double max;
+    bool minExcluded;
+  };
+  std::optional<Bounds> bounds;
 };
 
 enum class TypeKind { Component, Settings, Plain, Record, Enum };
@@ -55,6 +67,9 @@ struct TypeInfo {
   std::vector<std::pair<std::string, long long>> enumMembers;
 
   const FieldInfo* FindField(const std::string& name) const;
+  // The first Required field that names nothing on `object` (given as its kind's root class,
+  // like FieldInfo's accessors take it), or nullptr.
+  const FieldInfo* UnsetRequiredField(const void* object) const;
   bool IsA(const TypeInfo& other) const;
 };
 

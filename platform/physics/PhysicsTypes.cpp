@@ -65,8 +65,8 @@ void Collider::Reflect(content::TypeBuilder<Collider>& b) {
 }
 
 void LayerPair::Reflect(content::TypeBuilder<LayerPair>& b) {
-  b.Field("layerA", &LayerPair::layerA);
-  b.Field("layerB", &LayerPair::layerB);
+  b.Field("layerA", &LayerPair::layerA).Range(0, 31);
+  b.Field("layerB", &LayerPair::layerB).Range(0, 31);
 }
 
 void PhysicsSettings::Reflect(content::TypeBuilder<PhysicsSettings>& b) {
