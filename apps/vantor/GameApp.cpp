@@ -92,7 +92,15 @@ int RunGame(const RunOptions& options) {
   } else {
     clock = std::make_unique<platform::VirtualClock>();
   }
-  GameSession session(options, std::move(clock), windowClock == nullptr);
+  std::optional<GameSession> made;
+  try {
+    made.emplace(options, std::move(clock), windowClock == nullptr);
+  } catch (const std::exception& e) {
+    // Settings read as the engine is built (the physics settings): nothing has run or saved.
+    platform::log::Error("Stopping: {}", e.what());
+    return kExitError;
+  }
+  GameSession& session = *made;
   platform::Engine& engine = session.engine();
   platform::RenderModule* renderer = nullptr;
   if (options.capturePath) {

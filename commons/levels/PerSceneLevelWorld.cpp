@@ -12,6 +12,12 @@
 
 namespace tarvo::Commons::Levels {
 
+namespace {
+// The initial scene and the main scene: loaded at start-up and never unloaded.
+constexpr const char* kInitSceneName = "Init";
+constexpr const char* kMainSceneName = "Main";
+}  // namespace
+
 void PerSceneLevelWorldParameters::NoScene(int level, const std::string& why) {
   throw std::out_of_range("no scene for level index " + std::to_string(level) + ": " + why);
 }
@@ -25,7 +31,23 @@ const LevelScenes& PerSceneLevelWorldParameters::Scenes() const {
   return *scenes;
 }
 
+void PerSceneLevelWorldParameters::CheckSceneNames() const {
+  const LevelScenes& list = Scenes();
+  const std::string file =
+      list.resourcePath().empty() ? "the level scene list" : "settings/" + list.resourcePath() + ".json";
+  for (std::size_t i = 0; i < list.names.size(); ++i) {
+    const std::string& name = list.names[i];
+    const std::string where = file + ": field 'names[" + std::to_string(i) + "]': ";
+    if (name.empty()) throw ArgumentError("names", where + "the scene name is empty");
+    if (name == kInitSceneName || name == kMainSceneName)
+      throw ArgumentError("names", where + "'" + name +
+                                       "' is the game's own scene, loaded once for the whole "
+                                       "game; a level is a scene of its own");
+  }
+}
+
 void PerSceneLevelWorldParametersWithScatteredTutorials::Initialize() {
+  CheckSceneNames();
   nonTutorialSceneNames_.clear();
   for (const auto& name : Scenes().names)
     if (!IsTutorialScene(name)) nonTutorialSceneNames_.push_back(name);

@@ -35,6 +35,10 @@ class PerSceneLevelWorldParameters : public platform::content::SettingsAsset,
 
   // An index error naming what was asked and what there is.
   [[noreturn]] static void NoScene(int level, const std::string& why);
+  // Throws an ArgumentError naming the scene list's file and entry when an entry cannot be a
+  // level scene: empty, or the initial or main scene, which stay loaded for the whole game
+  // (loading one again as a level would make a second copy of the game's frame each level).
+  void CheckSceneNames() const;
 };
 
 // Tutorials anywhere in the list: the whole list plays once, then only the other scenes repeat.
@@ -55,7 +59,7 @@ class PerSceneLevelWorldParametersWithScatteredTutorials final
 // The first tutorialScenesCount scenes play once; after the list the rest repeats.
 class PerSceneLevelWorldParametersWithTutorialStart final : public PerSceneLevelWorldParameters {
  public:
-  void Initialize() override { Scenes(); }
+  void Initialize() override { CheckSceneNames(); }
   std::string GetSceneName(int level) override;
   static void Reflect(
       platform::content::TypeBuilder<PerSceneLevelWorldParametersWithTutorialStart>& b);

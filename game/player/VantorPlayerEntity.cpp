@@ -1,5 +1,7 @@
 #include "game/player/VantorPlayerEntity.h"
 
+#include <cmath>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -25,6 +27,69 @@ bool HasCollider(const platform::Transform& t, int layer, bool trigger) {
   for (const platform::Transform* child : t.children())
     if (HasCollider(*child, layer, trigger)) return true;
   return false;
+}
+
+// A number as a designer wrote it: 75 or 1e+30, not 75.000000.
+std::string Shown(float x) {
+  std::ostringstream out;
+  out << x;
+  return out.str();
+}
+
+// The first object at or below `t`, other than `self` and what lies below it, that a player
+// lookup would take: tagged "Player", or carrying a player entity.
+const platform::GameObject* OtherPlayer(const platform::Transform& t,
+                                        const platform::GameObject& self) {
+  const platform::GameObject& go = t.gameObject();
+  if (&go == &self) return nullptr;
+  if (go.CompareTag("Player")) return &go;
+  for (const auto& c : go.components())
+    if (dynamic_cast<const Commons::Player::IPlayerEntity*>(c.get()) != nullptr) return &go;
+  for (const platform::Transform* child : t.children())
+    if (const platform::GameObject* other = OtherPlayer(*child, self)) return other;
+  return nullptr;
+}
+
+// The path of an object in its scene, as content errors name it.
+std::string PathOf(const platform::GameObject& go) {
+  std::string path = go.name();
+  for (const platform::Transform* t = go.transform().parent(); t != nullptr; t = t->parent())
+    path = t->gameObject().name() + "/" + path;
+  return path;
+}
+
+// What a level scene must give the ride, checked before it starts: a sampled track with room
+// between the start and the end, and no player of its own. `file` is the scene's file.
+void CheckLevel(const std::string& file, const platform::GameObject& player, BezierSpline& spline,
+                float startingDistance, float distanceToEnd) {
+  if (const platform::Scene* scene = &player.scene())
+    for (const platform::GameObject* root : scene->GetRootGameObjects())
+      if (const platform::GameObject* other = OtherPlayer(root->transform(), player))
+        throw std::runtime_error(file + ": object '" + PathOf(*other) +
+                                 "' is a second player (tagged \"Player\" or a player entity); "
+                                 "the level's player is made from its template, not placed");
+  const std::string track = file + ": object '" + PathOf(spline.gameObject()) +
+                            "': component tarvo.Vantor.Gameplay.BezierSpline: field 'points': ";
+  const int points = spline.ControlPointCount();
+  if (points < 4 || (points - 1) % 3 != 0)
+    throw std::runtime_error(track + std::to_string(points) +
+                             " control points; a track has 3 per curve plus 1, at least 4");
+  try {
+    if (spline.RenderedPoints().empty() || spline.Length() == 0.0f) spline.UpdateSpline();
+  } catch (const std::exception& e) {
+    throw std::runtime_error(track + "the track cannot be sampled: " + e.what());
+  }
+  const float length = spline.Length();
+  if (!(length > 0.0f) || !std::isfinite(length))
+    throw std::runtime_error(track + "the track has no length to ride");
+  if (!(distanceToEnd >= 0.0f && distanceToEnd < length))
+    throw std::runtime_error(file + ": level property 'distanceToEnd' is " +
+                             Shown(distanceToEnd) + ": it must be at least 0 and less than " +
+                             "the track's length, " + Shown(length));
+  if (!(startingDistance >= 0.0f && startingDistance < length - distanceToEnd))
+    throw std::runtime_error(file + ": level property 'startingDistance' is " +
+                             Shown(startingDistance) + ": it must be at least 0 and less than " +
+                             Shown(length - distanceToEnd) + ", where the ride ends");
 }
 
 }  // namespace
@@ -106,9 +171,9 @@ void VantorPlayerEntity::PrepareForLevel(const glm::vec3& startingPosition,
     levels->TryGetLevelProperty("startingDistance", startingDistance);
     levels->TryGetLevelProperty("distanceToEnd", distanceToEnd);
   }
-  if (!spline.IsSet())
-    throw std::runtime_error("scenes/" + levelSceneName +
-                             ".json: level property 'spline' names no BezierSpline");
+  const std::string file = "scenes/" + levelSceneName + ".json";
+  if (!spline.IsSet()) throw std::runtime_error(file + ": level property 'spline' names no BezierSpline");
+  CheckLevel(file, gameObject(), *spline, startingDistance, distanceToEnd);
   movementHandler->PrepareForLevel(*spline, startingDistance, distanceToEnd);
   animationController->PrepareForNewLevel();
   rocketStackController->PrepareForLevel();
