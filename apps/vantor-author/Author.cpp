@@ -24,6 +24,7 @@
 #include "game/mesh_generation/SplineRailMeshGenerator.h"
 #include "game/mesh_generation/SplineTubeMeshGenerator.h"
 #include "game/spline/BezierSpline.h"
+#include "platform/content/Json.h"
 #include "platform/core/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/render/Glb.h"
@@ -228,8 +229,15 @@ void Picture(SplineDocument& doc, const std::string& target, const std::string& 
   std::vector<PlacedThing> things;
   const std::string file = target.substr(0, target.find('#'));
   if (doc.isScene()) {
-    std::ifstream in(file);
-    const auto scene = nlohmann::ordered_json::parse(in, nullptr, false);
+    nlohmann::ordered_json scene;
+    try {
+      const auto bytes = platform::content::ReadContentFile(file, file);
+      const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      platform::content::CheckJsonNesting(text, file);
+      scene = nlohmann::ordered_json::parse(text, nullptr, false);
+    } catch (const platform::content::ContentError& e) {
+      throw AuthorError(1, e.what());
+    }
     if (scene.is_discarded()) throw AuthorError(1, file + ": not a JSON scene");
     things = ReadPlacedThings(scene);
   }

@@ -11,6 +11,7 @@
 
 #include "game/spline/Bezier.h"
 #include "game/spline/BezierSpline.h"
+#include "platform/content/Json.h"
 #include "platform/core/MathUtil.h"
 
 namespace vantor::author {
@@ -167,7 +168,11 @@ void ParseModel(const Json& fields, const std::string& display, const SplineLimi
 
 Json ParseText(const std::string& text, const std::string& display) {
   try {
+    // Writing the document back and copying parts of it recurse through its nesting.
+    platform::content::CheckJsonNesting(text, display);
     return Json::parse(text);
+  } catch (const platform::content::ContentError& e) {
+    throw AuthorError(1, e.what());
   } catch (const nlohmann::json::exception& e) {
     Fail(display, std::string("not valid JSON: ") + e.what());
   }
@@ -227,12 +232,14 @@ void Print(const Json& v, int depth, std::string& out) {
   }
 }
 
+// Only a regular file of bounded size, without blocking on a FIFO, as the game reads content.
 std::string ReadFile(const std::filesystem::path& file, const std::string& display) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) Fail(display, "cannot open the file");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  try {
+    const auto bytes = platform::content::ReadContentFile(file, display);
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  } catch (const platform::content::ContentError& e) {
+    throw AuthorError(1, e.what());
+  }
 }
 
 bool IsStandalone(const std::string& target) {

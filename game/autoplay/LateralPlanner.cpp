@@ -90,6 +90,11 @@ int LateralPlanner::Cell(float shift) const {
   return std::clamp(static_cast<int>(std::lround(c)), 0, cells_ - 1);
 }
 
+float LateralPlanner::CellCoordinate(float shift) const {
+  const float c = (shift + settings_.band) / settings_.cell;
+  return std::clamp(c, -1.0f, static_cast<float>(cells_));
+}
+
 float LateralPlanner::CellShift(int j) const {
   return -settings_.band + settings_.cell * static_cast<float>(j);
 }
@@ -104,11 +109,11 @@ void LateralPlanner::MarkStep(const Request& r, int k, float d0, float d1) {
   if (r.blocked != nullptr)
     for (const Box& b : *r.blocked) {
       if (b.d1 < d0 || b.d0 > d1) continue;
-      const int lo = std::max(
-          0, static_cast<int>(std::ceil((b.s0 + settings_.band) / settings_.cell - 1e-4f)));
-      const int hi =
-          std::min(cells_ - 1,
-                   static_cast<int>(std::floor((b.s1 + settings_.band) / settings_.cell + 1e-4f)));
+      // A collider scaled to 0 or to 1e20 measures as NaN or beyond any int: such a box has no
+      // cells it could name, and a huge one is held to the band before it becomes cells.
+      if (std::isnan(b.s0) || std::isnan(b.s1)) continue;
+      const int lo = std::max(0, static_cast<int>(std::ceil(CellCoordinate(b.s0) - 1e-4f)));
+      const int hi = std::min(cells_ - 1, static_cast<int>(std::floor(CellCoordinate(b.s1) + 1e-4f)));
       for (int j = lo; j <= hi; ++j)
         prefix[j + 1] = 1;
     }
@@ -124,11 +129,9 @@ void LateralPlanner::MarkStep(const Request& r, int k, float d0, float d1) {
   int lo = 0, hi = cells_ - 1;
   if (r.lanes != nullptr)
     for (const Lane& l : *r.lanes) {
-      if (l.d1 < d0 || l.d0 > d1) continue;
-      lo = std::max(lo,
-                    static_cast<int>(std::ceil((l.s0 + settings_.band) / settings_.cell - 1e-4f)));
-      hi = std::min(hi,
-                    static_cast<int>(std::floor((l.s1 + settings_.band) / settings_.cell + 1e-4f)));
+      if (l.d1 < d0 || l.d0 > d1 || std::isnan(l.s0) || std::isnan(l.s1)) continue;
+      lo = std::max(lo, static_cast<int>(std::ceil(CellCoordinate(l.s0) - 1e-4f)));
+      hi = std::min(hi, static_cast<int>(std::floor(CellCoordinate(l.s1) + 1e-4f)));
     }
   laneLo_[ks] = static_cast<std::int16_t>(lo);
   laneHi_[ks] = static_cast<std::int16_t>(hi);

@@ -80,6 +80,8 @@ class LateralPlanner {
  private:
   int Cell(float shift) const;
   float CellShift(int j) const;
+  // A shift in cell units, held within one cell beyond either edge of the band.
+  float CellCoordinate(float shift) const;
   void MarkStep(const Request& request, int k, float d0, float d1);
 
   Settings settings_;

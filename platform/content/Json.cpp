@@ -143,16 +143,20 @@ std::string LineAndColumn(const std::string& text, std::size_t offset) {
 
 }  // namespace
 
+void CheckJsonNesting(const std::string& text, const std::string& fileName) {
+  const std::size_t offset = OffsetTooDeep(text, kMaxJsonNesting);
+  if (offset == text.size()) return;
+  throw ContentError(fileName + ": " + LineAndColumn(text, offset) +
+                     ": arrays and objects nest deeper than " + std::to_string(kMaxJsonNesting) +
+                     " levels");
+}
+
 nlohmann::json ParseJsonStrict(const std::string& text, const std::string& fileName,
                                const std::atomic<bool>* cancel) {
   StrictBuilder builder(cancel);
   const bool ok = Json::sax_parse(text, &builder, Json::input_format_t::json, true, false);
   if (builder.cancelled) throw ContentError(fileName + ": reading was cancelled");
-  if (builder.tooDeep)
-    throw ContentError(fileName + ": " +
-                       LineAndColumn(text, OffsetTooDeep(text, kMaxJsonNesting)) +
-                       ": arrays and objects nest deeper than " + std::to_string(kMaxJsonNesting) +
-                       " levels");
+  if (builder.tooDeep) CheckJsonNesting(text, fileName);
   if (!ok) {
     std::string what = builder.errorWhat;
     if (builder.errorId / 100 == 1) {

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/content/ContentError.h"
+
 namespace platform::content {
 
 // The deepest nesting of arrays and objects a content document may have. Real content nests
@@ -26,6 +28,10 @@ inline constexpr std::size_t kMaxContentFileBytes = 64 * 1024 * 1024;
 nlohmann::json ParseJsonStrict(const std::string& text, const std::string& fileName,
                                const std::atomic<bool>* cancel = nullptr);
 
+// For readers that parse JSON text in a way of their own: throws ContentError naming the line
+// and column where arrays and objects first nest deeper than kMaxJsonNesting.
+void CheckJsonNesting(const std::string& text, const std::string& fileName);
+
 // The bytes of a content file: only a regular file of at most `maxBytes`, opened without
 // blocking, so a FIFO or a device is refused at once rather than waited on. Throws ContentError
 // starting with `displayName`: missing, not a regular file, too large, or unreadable.
@@ -42,6 +48,6 @@ std::string JsonKindName(const nlohmann::json& value);
 
 // Throws unless every key of `object` is one of `allowed`.
 void ExpectOnlyKeys(const nlohmann::json& object, std::initializer_list<const char*> allowed,
-                    const struct ContentLocation& where);
+                    const ContentLocation& where);
 
 }  // namespace platform::content

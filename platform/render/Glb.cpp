@@ -7,6 +7,8 @@
 
 #include <tiny_gltf.h>
 
+#include "platform/content/Json.h"
+
 namespace platform {
 namespace {
 
@@ -170,10 +172,15 @@ void WriteGlb(const Mesh& mesh, const std::filesystem::path& file) {
 }
 
 Mesh ReadGlb(const std::filesystem::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  if (!stream) throw MeshFileError(Where(file) + "cannot open the file");
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(stream)),
-                                   std::istreambuf_iterator<char>());
+  std::vector<unsigned char> bytes;
+  try {
+    // Only a regular file of bounded size, opened without blocking on a FIFO.
+    const auto read = ::platform::content::ReadContentFile(file, file.string());
+    bytes.assign(reinterpret_cast<const unsigned char*>(read.data()),
+                 reinterpret_cast<const unsigned char*>(read.data()) + read.size());
+  } catch (const ::platform::content::ContentError& e) {
+    throw MeshFileError(e.what());
+  }
   tinygltf::TinyGLTF gltf;
   // A mesh file carries all of its data (a binary chunk or data: URIs): a URI naming a file
   // could reach anywhere on the machine, so no file is looked up, expanded or read for it.

@@ -17,6 +17,8 @@
 #pragma GCC diagnostic ignored "-Wunused-function"
 #endif
 #include <stb/stb_truetype.h>
+
+#include "platform/content/Json.h"
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #elif defined(__GNUC__)
@@ -41,10 +43,11 @@ std::atomic<std::uint32_t> gNextFontId{1};
 Font::~Font() = default;
 
 std::shared_ptr<const Font> Font::Load(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error(file.string() + ": cannot open the font file");
   auto impl = std::make_unique<Impl>();
-  impl->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Only a regular file of bounded size, opened without blocking on a FIFO.
+  const auto bytes = content::ReadContentFile(file, file.string());
+  impl->data.assign(reinterpret_cast<const unsigned char*>(bytes.data()),
+                    reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size());
   if (impl->data.empty()) throw std::runtime_error(file.string() + ": the font file is empty");
   const int offset = stbtt_GetFontOffsetForIndex(impl->data.data(), 0);
   if (offset < 0 || !stbtt_InitFont(&impl->info, impl->data.data(), offset))

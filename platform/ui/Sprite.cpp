@@ -1,5 +1,6 @@
 #include "platform/ui/Sprite.h"
 
+#include <limits>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -21,6 +22,8 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include "platform/content/Json.h"
+
 namespace platform::ui {
 
 std::shared_ptr<const Sprite> Sprite::White() {
@@ -38,7 +41,13 @@ std::shared_ptr<const Sprite> LoadSpritePng(const std::filesystem::path& file) {
   int width = 0;
   int height = 0;
   int channels = 0;
-  stbi_uc* pixels = stbi_load(file.string().c_str(), &width, &height, &channels, 4);
+  // Only a regular file of bounded size, opened without blocking on a FIFO.
+  const auto bytes = content::ReadContentFile(file, file.string());
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    throw std::runtime_error(file.string() + ": too large for a picture");
+  stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                          static_cast<int>(bytes.size()), &width, &height,
+                                          &channels, 4);
   if (pixels == nullptr)
     throw std::runtime_error(file.string() + ": cannot be read as a PNG picture (" +
                              stbi_failure_reason() + ")");
