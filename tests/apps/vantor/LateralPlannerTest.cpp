@@ -149,6 +149,28 @@ TEST(LateralPlannerTest, KeepsToALaneAndFindsNoWayWhenTheLaneIsOutOfReach) {
   EXPECT_GE(planner.Plan(road.At(0.0f, -0.5f)), LateralPlanner::kLaneCost);
 }
 
+// Obstacles scaled to 0 or to 1e20 measure as NaN or as enormous extents: the first block
+// nothing, the second the whole band, and neither reaches the cell maths as NaN or beyond int
+// (which the sanitizer build stops on).
+TEST(LateralPlannerTest, BoxesOfNoOrEnormousSizeKeepThePlanRideable) {
+  const float nan = std::nanf("");
+  LateralPlanner planner;
+  Road road;
+  road.blocked = {{8.0f, 9.0f, nan, nan}, {10.0f, 11.0f, -1.0f, nan}};
+  road.lanes = {{12.0f, 14.0f, nan, 1.0f}};
+  EXPECT_LT(planner.Plan(road.At(0.0f, 0.5f)), LateralPlanner::kLaneCost);
+  ExpectRideable(planner, 0.5f, 0.5f);
+
+  road.lanes.clear();
+  road.blocked = {{12.0f, 12.6f, -1e20f, 1e20f}};
+  EXPECT_GE(planner.Plan(road.At(0.0f, 0.0f)), LateralPlanner::kBlockedCost);
+  ExpectRideable(planner, 0.0f, 0.5f);
+  road.lanes = {{5.0f, 8.0f, -1e20f, -1e20f}};
+  road.blocked.clear();
+  EXPECT_GE(planner.Plan(road.At(0.0f, 0.0f)), LateralPlanner::kLaneCost)
+      << "a lane far off to the side cannot be reached";
+}
+
 TEST(LateralPlannerTest, SteersFasterWhereAttackZonesSlowTheRider) {
   Road road;
   road.blocked.push_back({2.5f, 3.5f, -1.0f, 1.0f});
