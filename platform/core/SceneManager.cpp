@@ -136,9 +136,20 @@ void SceneManager::FinishLoad(Request& request) {
   Scene& scene = *scenes_.back();
   scene.loaded_ = true;
   if (active_ == nullptr) active_ = &scene;
-  {
+  try {
     Engine::LifecycleBatch batch(engine_);
     source_->Instantiate(*prepared, scene);
+  } catch (const std::exception& e) {
+    // Content found wanting only once built (a reference it must set): the scene goes again,
+    // its objects never woken, and the load is reported failed like one that could not be read.
+    std::unique_ptr<Scene> failed = std::move(scenes_.back());
+    scenes_.pop_back();
+    DestroySceneObjects(*failed);
+    failed->loaded_ = false;
+    if (active_ == failed.get()) active_ = scenes_.empty() ? nullptr : scenes_.front().get();
+    log::Error("Scene '{}' could not be loaded: {}", request.name, e.what());
+    sceneLoadFailed.Raise(request.name, e.what());
+    return;
   }
   sceneLoaded.Raise(scene, request.mode);
 }

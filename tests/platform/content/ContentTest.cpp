@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -77,6 +79,20 @@ struct PreloadedPart : Preloaded {
   static void Reflect(TypeBuilder<PreloadedPart>& b) { b.Base<Preloaded>(); }
 };
 
+// Fields content must set or keep within bounds.
+struct Guarded : Component {
+  std::shared_ptr<Tuning> tuning;
+  Ref<GameObject> target;
+  int lane = 0;
+  float speed = 1.0f;
+  static void Reflect(TypeBuilder<Guarded>& b) {
+    b.Field("tuning", &Guarded::tuning).Required();
+    b.Field("target", &Guarded::target).Required();
+    b.Field("lane", &Guarded::lane).Range(0, 31);
+    b.Field("speed", &Guarded::speed).Positive();
+  }
+};
+
 void RegisterTestTypes() {
   auto& r = TypeRegistry::Global();
   r.RegisterEnum<Mood>("test.Mood", {{"Calm", 0}, {"Angry", 2}});
@@ -85,6 +101,7 @@ void RegisterTestTypes() {
   r.Register<Hidden>("test.Hidden");
   r.Register<Preloaded>("test.Preloaded");
   r.Register<PreloadedPart>("test.PreloadedPart");
+  r.Register<Guarded>("test.Guarded");
 }
 
 class ContentTest : public ::testing::Test {
@@ -229,6 +246,7 @@ class ContentErrors : public ContentTest, public ::testing::WithParamInterface<B
 
 TEST_P(ContentErrors, NameFileObjectComponentAndField) {
   Write("settings/Tuning.json", R"({"type": "test.Tuning", "fields": {"speed": "fast"}})");
+  Write("settings/Good.json", R"({"type": "test.Tuning"})");
   Write("scenes/Bad.json", GetParam().scene);
   const std::string error = LoadScene("Bad");
   EXPECT_THAT(error, ::testing::HasSubstr(GetParam().expected));
@@ -268,7 +286,31 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"PathEscape", R"({"objects": [{"template": "../secrets"}]})",
                 "is not a valid resource path"},
         BadCase{"DuplicateId", R"({"objects": [{"name": "A", "id": 1}, {"name": "B", "id": 1}]})",
-                "local id 1 is used twice"}),
+                "local id 1 is used twice"},
+        BadCase{"NumberBeyondAFloat",
+                R"({"objects": [{"name": "A", "transform": {"position": [0, 1e39, 0]}}]})",
+                "object 'A': component Transform: field 'position': number 1e+39 is out of range"},
+        BadCase{"ZeroQuaternion",
+                R"({"objects": [{"name": "A", "transform": {"rotation":
+                   {"x": 0, "y": 0, "z": 0, "w": 0}}}]})",
+                "field 'rotation': a rotation quaternion cannot be zero"},
+        BadCase{"RequiredSettingsNull",
+                R"({"objects": [{"name": "A", "id": 1, "children": [{"name": "B",
+                   "components": [{"type": "test.Guarded", "fields": {"target": 1,
+                   "tuning": null}}]}]}]})",
+                "scenes/Bad.json: object 'A/B': component test.Guarded: field 'tuning': must be set"},
+        BadCase{"RequiredReferenceLeftOut",
+                R"({"objects": [{"name": "A", "components": [{"type": "test.Guarded",
+                   "fields": {"tuning": "Good"}}]}]})",
+                "object 'A': component test.Guarded: field 'target': must be set"},
+        BadCase{"OutOfRange",
+                R"({"objects": [{"name": "A", "id": 1, "components": [{"type": "test.Guarded",
+                   "fields": {"tuning": "Good", "target": 1, "lane": 40}}]}]})",
+                "field 'lane': must be within 0..31, got 40"},
+        BadCase{"NotPositive",
+                R"({"objects": [{"name": "A", "id": 1, "components": [{"type": "test.Guarded",
+                   "fields": {"tuning": "Good", "target": 1, "speed": -0.5}}]}]})",
+                "field 'speed': must be more than 0, got -0.5"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StrictJson, BuildsTheSameDocumentAsTheLibrary) {
@@ -313,6 +355,84 @@ TEST(StrictJson, StopsOnceCancelled) {
 
 TEST_F(ContentTest, MissingSceneNamesIt) {
   EXPECT_THAT(LoadScene("Level_7"), ::testing::HasSubstr("scene 'Level_7' does not exist"));
+}
+
+// Documents nested beyond what content reads are refused where they go too deep: a field value,
+// a chain of children, objects nested through templates, templates inside templates and
+// settings inside settings. Each used to recurse once per level and overflow the stack.
+TEST_F(ContentTest, NestingBeyondTheBoundsIsAnErrorNotACrash) {
+  auto nested = [](const std::string& open, const std::string& inner, const std::string& close,
+                   int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i)
+      text += open;
+    text += inner;
+    for (int i = 0; i < n; ++i)
+      text += close;
+    return text;
+  };
+  Write("scenes/DeepField.json",
+        R"({"objects": [{"name": "A", "components": [{"type": "test.Linked", "fields":
+           {"label": )" + nested("[", "", "]", 200000) + "}}]}]}");
+  EXPECT_THAT(LoadScene("DeepField"),
+              ::testing::HasSubstr("scenes/DeepField.json: line 2, column 116: arrays and "
+                                   "objects nest deeper than 100 levels"));
+  Write("scenes/DeepChildren.json",
+        R"({"objects": [)" +
+            nested(R"({"name": "A", "children": [)", R"({"name": "B"})", "]}", 100000) + "]}");
+  EXPECT_THAT(LoadScene("DeepChildren"), ::testing::HasSubstr("nest deeper than 100 levels"));
+
+  // 40 objects deep in a template, placed 20 deep in a scene: 59 levels.
+  Write("templates/Tall.json",
+        nested(R"({"name": "T", "children": [)", R"({"name": "Top"})", "]}", 39));
+  Write("scenes/Tall.json",
+        R"({"objects": [)" +
+            nested(R"({"name": "A", "children": [)", R"({"template": "Tall"})", "]}", 19) + "]}");
+  EXPECT_THAT(LoadScene("Tall"),
+              ::testing::HasSubstr("objects nest deeper than 48 levels, counting those of "
+                                   "template 'Tall'"));
+  Write("scenes/TallEnough.json", R"({"objects": [{"template": "Tall"}]})");
+  EXPECT_EQ(LoadScene("TallEnough"), "") << "40 levels are within the bound";
+
+  for (int i = 0; i < 20; ++i)
+    Write("templates/Chain" + std::to_string(i) + ".json",
+          R"({"template": "Chain)" + std::to_string(i + 1) + R"("})");
+  Write("templates/Chain20.json", R"({"name": "End"})");
+  Write("scenes/Chained.json", R"({"objects": [{"template": "Chain0"}]})");
+  EXPECT_THAT(LoadScene("Chained"),
+              ::testing::HasSubstr("templates contain each other more than 16 deep"));
+
+  Write("settings/Deep.json", R"({"type": "test.Tuning", "fields": {"steps": )" +
+                                  nested("[", "", "]", 1000000) + "}}");
+  EXPECT_THAT([&] { resources->LoadSettings("Deep"); },
+              ::testing::ThrowsMessage<ContentError>(::testing::HasSubstr(
+                  "settings/Deep.json: line 1, column 143: arrays and objects nest deeper")));
+}
+
+// A content path that names a directory, a FIFO (which would block the loader thread, and the
+// main thread waiting for it) or a file beyond the size bound is refused at once, by name.
+TEST_F(ContentTest, OnlyRegularFilesOfBoundedSizeAreRead) {
+  std::filesystem::create_directories(root / "scenes" / "Folder.json");
+  EXPECT_THAT(LoadScene("Folder"),
+              ::testing::HasSubstr("scenes/Folder.json: cannot read '" +
+                                   (root / "scenes" / "Folder.json").string() +
+                                   "': it is a directory, not a regular file"));
+  ASSERT_EQ(::mkfifo((root / "scenes" / "Pipe.json").c_str(), 0600), 0);
+  EXPECT_THAT(LoadScene("Pipe"), ::testing::HasSubstr("it is a FIFO, not a regular file"));
+  ASSERT_EQ(::mkfifo((root / "settings" / "Pipe.json").c_str(), 0600), 0);
+  EXPECT_THAT([&] { resources->LoadSettings("Pipe"); },
+              ::testing::ThrowsMessage<ContentError>(
+                  ::testing::HasSubstr("settings/Pipe.json: cannot read")));
+
+  Write("scenes/Big.json", R"({"objects": []})");
+  EXPECT_THAT([&] { ReadContentFile(root / "scenes" / "Big.json", "scenes/Big.json", 8); },
+              ::testing::ThrowsMessage<ContentError>(::testing::HasSubstr(
+                  "scenes/Big.json: cannot read '" + (root / "scenes" / "Big.json").string() +
+                  "': it is larger than 8 bytes")));
+  EXPECT_EQ(ReadContentFile(root / "scenes" / "Big.json", "scenes/Big.json").size(), 15u);
+  EXPECT_THAT([&] { ReadContentFile(root / "scenes" / "None.json", "scenes/None.json"); },
+              ::testing::ThrowsMessage<ContentError>(
+                  ::testing::HasSubstr("scenes/None.json: no such file")));
 }
 
 TEST_F(ContentTest, RegistryCreatesByNameAndListsNonPublicFields) {
