@@ -136,10 +136,14 @@ void SceneManager::FinishLoad(Request& request) {
   Scene& scene = *scenes_.back();
   scene.loaded_ = true;
   if (active_ == nullptr) active_ = &scene;
+  bool built = false;
   try {
     Engine::LifecycleBatch batch(engine_);
     source_->Instantiate(*prepared, scene);
+    built = true;
   } catch (const std::exception& e) {
+    // An error of the objects' own first calls (Awake, OnEnable) goes on to the frame's caller.
+    if (built) throw;
     // Content found wanting only once built (a reference it must set): the scene goes again,
     // its objects never woken, and the load is reported failed like one that could not be read.
     std::unique_ptr<Scene> failed = std::move(scenes_.back());

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -182,7 +184,42 @@ TEST_F(GameplayRun, BadInputStopsNamingWhereAndLeavesTheSaveFileAlone) {
     const char* name;
     std::function<std::string(GameplayRun&)> spoil;  // returns the run's arguments
     std::vector<std::string> said;
+    int exitCode = 2;  // 1 where the scene itself cannot be loaded
   };
+  // Spoils one object of Level_2 (the level the save is at) in a copy of the content.
+  auto level2 = [](const char* object, std::function<void(Json&)> spoil) {
+    return [object, spoil](GameplayRun& t) {
+      const fs::path content = t.CopyOfGameplay();
+      Json level = ReadJson(content / "scenes" / "Level_2.json");
+      for (auto& o : level["objects"])
+        if (o.value("name", "") == object) spoil(o);
+      WriteJson(content / "scenes" / "Level_2.json", level);
+      return t.On(content, "--autoplay --levels 1");
+    };
+  };
+  // Replaces text in a file of a copy of the content, for what a JSON writer cannot write.
+  auto edited = [](const char* file, std::string from, std::string to) {
+    return [file, from, to](GameplayRun& t) {
+      const fs::path content = t.CopyOfGameplay();
+      std::ifstream in(content / file);
+      std::string text(std::istreambuf_iterator<char>(in), {});
+      const auto at = text.find(from);
+      EXPECT_NE(at, std::string::npos) << from;
+      if (at != std::string::npos) text.replace(at, from.size(), to);
+      std::ofstream(content / file, std::ios::trunc) << text;
+      return t.On(content, "--autoplay --levels 1");
+    };
+  };
+  auto props = [](const char* key, Json value) {
+    return [key, value](Json& o) { o["components"][0]["fields"][key] = value; };
+  };
+  auto points = [](Json value) {
+    return [value](Json& o) {
+      o["components"][0]["fields"]["points"] = value;
+      o["components"][0]["fields"]["modes"] = Json::array({"Free", "Free"});
+    };
+  };
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
   const std::vector<Case> cases = {
       {"a level without its track",
        [](GameplayRun& t) {
@@ -227,6 +264,82 @@ TEST_F(GameplayRun, BadInputStopsNamingWhereAndLeavesTheSaveFileAlone) {
                      "--levels 1 --script " + (t.Dir() / "bad.jsonl").string());
        },
        {"bad.jsonl: line 2: field 'x'"}},
+      {"a second player placed in the level",
+       [](GameplayRun& t) {
+         const fs::path content = t.CopyOfGameplay();
+         Json level = ReadJson(content / "scenes" / "Level_2.json");
+         level["objects"].push_back({{"template", "PlayerDefault"}, {"name", "Second"}});
+         WriteJson(content / "scenes" / "Level_2.json", level);
+         return t.On(content, "--autoplay --levels 1");
+       },
+       {"scenes/Level_2.json: object 'Second' is a second player"}},
+      {"a track of one point", level2("Track", points(Json::array({{0, 0, 0}}))),
+       {"scenes/Level_2.json: object 'Track'", "field 'points': 1 control points"}},
+      {"a track of no length", level2("Track", points(Json::array({{0, 0, 0}, {0, 0, 0},
+                                                                   {0, 0, 0}, {0, 0, 0}}))),
+       {"scenes/Level_2.json: object 'Track'", "the track has no length to ride"}},
+      {"a track too long to sample",
+       level2("Track", points(Json::array({{0, 0, 0}, {0, 0, 1e30}, {0, 0, -1e30}, {0, 0, 1}}))),
+       {"scenes/Level_2.json: object 'Track'", "curve too long to sample"}},
+      {"a start past the end", level2("Level Properties", props("startingDistance", 1e30)),
+       {"scenes/Level_2.json: level property 'startingDistance' is 1e+30"}},
+      {"an end before the start", level2("Level Properties", props("distanceToEnd", 1e30)),
+       {"scenes/Level_2.json: level property 'distanceToEnd' is 1e+30"}},
+      {"a rider that never moves",
+       edited("templates/PlayerDefault.json", "\"movementSpeed\": 8", "\"movementSpeed\": 0"),
+       {"templates/PlayerDefault.json", "field 'settings.movementSettings.movementSpeed': must be "
+                                        "more than 0, got 0"}},
+      {"the main scene listed as a level",
+       [](GameplayRun& t) {
+         const fs::path content = t.CopyOfGameplay();
+         Json list = ReadJson(content / "settings" / "LevelScenes.json");
+         list["fields"]["names"] = Json::array({"Level_1", "Main"});
+         WriteJson(content / "settings" / "LevelScenes.json", list);
+         return t.On(content, "--autoplay --levels 1");
+       },
+       {"settings/LevelScenes.json: field 'names[1]': 'Main' is the game's own scene"}},
+      {"a physics layer out of range",
+       edited("settings/Physics.json", "\"ignoredLayerPairs\": [",
+              R"("ignoredLayerPairs": [{"layerA": 40, "layerB": 1}, )"),
+       {"settings/Physics.json", "field 'ignoredLayerPairs[0].layerA': must be within 0..31"}},
+      {"a number beyond any float", edited("settings/Physics.json", "-9.81", "-1e999"),
+       {"settings/Physics.json: invalid JSON: number overflow"}},
+      {"a field nested 200,000 deep",
+       edited("scenes/Level_2.json", "\"distanceToEnd\": 5", "\"distanceToEnd\": " + deep),
+       {"scenes/Level_2.json: line ", "nest deeper than 100 levels"},
+       1},
+      {"a camera rig without its settings",
+       [](GameplayRun& t) {
+         const fs::path content = t.CopyOfGameplay();
+         Json main = ReadJson(content / "scenes" / "Main.json");
+         main["objects"].push_back(Json::parse(R"({"name": "Camera Rig", "id": 9001,
+           "components": [{"type": "tarvo.Vantor.Gameplay.CameraTrackingSystem",
+             "fields": {"settings": null, "mainCam": 9001, "xform": 9001,
+                        "cameraRotationBase": 9001}}]})"));
+         WriteJson(content / "scenes" / "Main.json", main);
+         return t.On(content, "--autoplay --levels 1");
+       },
+       {"scenes/Main.json: object 'Camera Rig': component "
+        "tarvo.Vantor.Gameplay.CameraTrackingSystem: field 'settings': must be set"},
+       1},
+      {"a level scene that is a FIFO",
+       [](GameplayRun& t) {
+         const fs::path content = t.CopyOfGameplay();
+         fs::remove(content / "scenes" / "Level_2.json");
+         EXPECT_EQ(::mkfifo((content / "scenes" / "Level_2.json").c_str(), 0600), 0);
+         return t.On(content, "--autoplay --levels 1");
+       },
+       {"scenes/Level_2.json: cannot read", "it is a FIFO, not a regular file"},
+       1},
+      {"a level scene that is a directory",
+       [](GameplayRun& t) {
+         const fs::path content = t.CopyOfGameplay();
+         fs::remove(content / "scenes" / "Level_2.json");
+         fs::create_directories(content / "scenes" / "Level_2.json");
+         return t.On(content, "--autoplay --levels 1");
+       },
+       {"scenes/Level_2.json: cannot read", "it is a directory, not a regular file"},
+       1},
       {"a script that is not there",
        [](GameplayRun& t) {
          return t.On(VANTOR_GAMEPLAY_CONTENT,
@@ -237,7 +350,7 @@ TEST_F(GameplayRun, BadInputStopsNamingWhereAndLeavesTheSaveFileAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const RunResult run = Vantor(c.spoil(*this));
-    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr("Stopping"));
     for (const auto& words : c.said)
       EXPECT_THAT(run.output, HasSubstr(words));
