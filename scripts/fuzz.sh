@@ -17,8 +17,14 @@ for target in "$build_dir"/fuzz/*/vantor_fuzz_*; do
   corpus=$(mktemp -d)
   [ -d "$root/fuzz/$area/corpus" ] && cp -r "$root/fuzz/$area/corpus/." "$corpus/"
   work=$(mktemp -d)
+  # fuzz/<area>/flags: libFuzzer flags of that target, one a line (a longer -max_len than the
+  # default 4096 bytes, for inputs that only go wrong when large).
+  flags=()
+  if [ -f "$root/fuzz/$area/flags" ]; then
+    while IFS= read -r flag; do [ -n "$flag" ] && flags+=("$flag"); done <"$root/fuzz/$area/flags"
+  fi
   if ! (cd "$work" && "$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
-        -print_final_stats=1 "$corpus" >"$work/fuzz.log" 2>&1); then
+        -print_final_stats=1 ${flags[@]+"${flags[@]}"} "$corpus" >"$work/fuzz.log" 2>&1); then
     echo "fuzz: $name FAILED"
     tail -n 60 "$work/fuzz.log"
     exit 1
