@@ -33,8 +33,9 @@ const LevelScenes& PerSceneLevelWorldParameters::Scenes() const {
 
 void PerSceneLevelWorldParameters::CheckSceneNames() const {
   const LevelScenes& list = Scenes();
-  const std::string file =
-      list.resourcePath().empty() ? "the level scene list" : "settings/" + list.resourcePath() + ".json";
+  const std::string file = list.resourcePath().empty()
+                               ? "the level scene list"
+                               : "settings/" + list.resourcePath() + ".json";
   for (std::size_t i = 0; i < list.names.size(); ++i) {
     const std::string& name = list.names[i];
     const std::string where = file + ": field 'names[" + std::to_string(i) + "]': ";

@@ -113,7 +113,8 @@ void LateralPlanner::MarkStep(const Request& r, int k, float d0, float d1) {
       // cells it could name, and a huge one is held to the band before it becomes cells.
       if (std::isnan(b.s0) || std::isnan(b.s1)) continue;
       const int lo = std::max(0, static_cast<int>(std::ceil(CellCoordinate(b.s0) - 1e-4f)));
-      const int hi = std::min(cells_ - 1, static_cast<int>(std::floor(CellCoordinate(b.s1) + 1e-4f)));
+      const int hi =
+          std::min(cells_ - 1, static_cast<int>(std::floor(CellCoordinate(b.s1) + 1e-4f)));
       for (int j = lo; j <= hi; ++j)
         prefix[j + 1] = 1;
     }

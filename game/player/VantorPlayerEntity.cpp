@@ -83,9 +83,9 @@ void CheckLevel(const std::string& file, const platform::GameObject& player, Bez
   if (!(length > 0.0f) || !std::isfinite(length))
     throw std::runtime_error(track + "the track has no length to ride");
   if (!(distanceToEnd >= 0.0f && distanceToEnd < length))
-    throw std::runtime_error(file + ": level property 'distanceToEnd' is " +
-                             Shown(distanceToEnd) + ": it must be at least 0 and less than " +
-                             "the track's length, " + Shown(length));
+    throw std::runtime_error(file + ": level property 'distanceToEnd' is " + Shown(distanceToEnd) +
+                             ": it must be at least 0 and less than " + "the track's length, " +
+                             Shown(length));
   if (!(startingDistance >= 0.0f && startingDistance < length - distanceToEnd))
     throw std::runtime_error(file + ": level property 'startingDistance' is " +
                              Shown(startingDistance) + ": it must be at least 0 and less than " +
@@ -172,7 +172,8 @@ void VantorPlayerEntity::PrepareForLevel(const glm::vec3& startingPosition,
     levels->TryGetLevelProperty("distanceToEnd", distanceToEnd);
   }
   const std::string file = "scenes/" + levelSceneName + ".json";
-  if (!spline.IsSet()) throw std::runtime_error(file + ": level property 'spline' names no BezierSpline");
+  if (!spline.IsSet())
+    throw std::runtime_error(file + ": level property 'spline' names no BezierSpline");
   CheckLevel(file, gameObject(), *spline, startingDistance, distanceToEnd);
   movementHandler->PrepareForLevel(*spline, startingDistance, distanceToEnd);
   animationController->PrepareForNewLevel();

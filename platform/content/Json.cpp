@@ -185,7 +185,8 @@ std::vector<std::byte> ReadContentFile(const std::filesystem::path& path,
     // The reader's message names the path and says what the file is or why it failed.
     throw ContentError(displayName + ": " + e.what());
   }
-  if (!bytes) throw ContentError(displayName + ": no such file (" + path.string() + ")");
+  if (!bytes)
+    throw ContentError(displayName + ": cannot open: no such file (" + path.string() + ")");
   return std::move(*bytes);
 }
 

@@ -189,7 +189,9 @@ void ParseObject(const Json& j, PreparedObject& o, const std::string& parentPath
   ctx.location.field.clear();
   // Counted on the way down and back up; an error ends the whole reading anyway.
   struct Level {
-    explicit Level(TreeParseContext& c) : ctx(c) { ctx.maxDepth = std::max(ctx.maxDepth, ++ctx.depth); }
+    explicit Level(TreeParseContext& c) : ctx(c) {
+      ctx.maxDepth = std::max(ctx.maxDepth, ++ctx.depth);
+    }
     ~Level() { --ctx.depth; }
     TreeParseContext& ctx;
   } level(ctx);

@@ -365,7 +365,8 @@ class TypeBuilder {
   struct IsReference<std::shared_ptr<U>> : std::true_type {};
 
   FieldInfo& LastField(const char* what) {
-    if (info_.fields.empty()) throw std::logic_error(info_.fullName + ": " + what + " needs a field");
+    if (info_.fields.empty())
+      throw std::logic_error(info_.fullName + ": " + what + " needs a field");
     return info_.fields.back();
   }
   TypeBuilder& Bound(FieldInfo::Bounds bounds, const char* what) {

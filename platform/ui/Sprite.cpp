@@ -45,9 +45,9 @@ std::shared_ptr<const Sprite> LoadSpritePng(const std::filesystem::path& file) {
   const auto bytes = content::ReadContentFile(file, file.string());
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
     throw std::runtime_error(file.string() + ": too large for a picture");
-  stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                          static_cast<int>(bytes.size()), &width, &height,
-                                          &channels, 4);
+  stbi_uc* pixels =
+      stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                            static_cast<int>(bytes.size()), &width, &height, &channels, 4);
   if (pixels == nullptr)
     throw std::runtime_error(file.string() + ": cannot be read as a PNG picture (" +
                              stbi_failure_reason() + ")");

@@ -294,11 +294,12 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"objects": [{"name": "A", "transform": {"rotation":
                    {"x": 0, "y": 0, "z": 0, "w": 0}}}]})",
                 "field 'rotation': a rotation quaternion cannot be zero"},
-        BadCase{"RequiredSettingsNull",
-                R"({"objects": [{"name": "A", "id": 1, "children": [{"name": "B",
+        BadCase{
+            "RequiredSettingsNull",
+            R"({"objects": [{"name": "A", "id": 1, "children": [{"name": "B",
                    "components": [{"type": "test.Guarded", "fields": {"target": 1,
                    "tuning": null}}]}]}]})",
-                "scenes/Bad.json: object 'A/B': component test.Guarded: field 'tuning': must be set"},
+            "scenes/Bad.json: object 'A/B': component test.Guarded: field 'tuning': must be set"},
         BadCase{"RequiredReferenceLeftOut",
                 R"({"objects": [{"name": "A", "components": [{"type": "test.Guarded",
                    "fields": {"tuning": "Good"}}]}]})",
@@ -373,7 +374,8 @@ TEST_F(ContentTest, NestingBeyondTheBoundsIsAnErrorNotACrash) {
   };
   Write("scenes/DeepField.json",
         R"({"objects": [{"name": "A", "components": [{"type": "test.Linked", "fields":
-           {"label": )" + nested("[", "", "]", 200000) + "}}]}]}");
+           {"label": )" +
+            nested("[", "", "]", 200000) + "}}]}]}");
   EXPECT_THAT(LoadScene("DeepField"),
               ::testing::HasSubstr("scenes/DeepField.json: line 2, column 116: arrays and "
                                    "objects nest deeper than 100 levels"));
@@ -402,8 +404,8 @@ TEST_F(ContentTest, NestingBeyondTheBoundsIsAnErrorNotACrash) {
   EXPECT_THAT(LoadScene("Chained"),
               ::testing::HasSubstr("templates contain each other more than 16 deep"));
 
-  Write("settings/Deep.json", R"({"type": "test.Tuning", "fields": {"steps": )" +
-                                  nested("[", "", "]", 1000000) + "}}");
+  Write("settings/Deep.json",
+        R"({"type": "test.Tuning", "fields": {"steps": )" + nested("[", "", "]", 1000000) + "}}");
   EXPECT_THAT([&] { resources->LoadSettings("Deep"); },
               ::testing::ThrowsMessage<ContentError>(::testing::HasSubstr(
                   "settings/Deep.json: line 1, column 143: arrays and objects nest deeper")));
