@@ -434,7 +434,7 @@ TEST_F(ContentTest, OnlyRegularFilesOfBoundedSizeAreRead) {
   EXPECT_EQ(ReadContentFile(root / "scenes" / "Big.json", "scenes/Big.json").size(), 15u);
   EXPECT_THAT([&] { ReadContentFile(root / "scenes" / "None.json", "scenes/None.json"); },
               ::testing::ThrowsMessage<ContentError>(
-                  ::testing::HasSubstr("scenes/None.json: no such file")));
+                  ::testing::HasSubstr("scenes/None.json: cannot open: no such file")));
 }
 
 TEST_F(ContentTest, RegistryCreatesByNameAndListsNonPublicFields) {
