@@ -20,6 +20,7 @@
 #include "platform/app/SdlGlContext.h"
 #include "platform/app/SdlWindow.h"
 #include "platform/app/WindowClock.h"
+#include "platform/content/Json.h"
 #include "platform/content/Resources.h"
 #include "platform/input/InputModule.h"
 #include "platform/input/SdlInputSource.h"
@@ -235,9 +236,14 @@ bool DisplayAvailable() {
 }
 
 int LevelCount(const std::filesystem::path& contentRoot) {
-  std::ifstream in(contentRoot / "settings" / "LevelScenes.json");
-  const auto json = nlohmann::json::parse(in, nullptr, false);
-  if (json.is_discarded()) return 1;
+  nlohmann::json json;
+  try {
+    // As the game reads content: a regular file of bounded size, never waited on.
+    json = platform::content::ReadJsonFile(contentRoot / "settings" / "LevelScenes.json",
+                                           "settings/LevelScenes.json");
+  } catch (const platform::content::ContentError&) {
+    return 1;
+  }
   const auto fields = json.find("fields");
   if (fields == json.end() || !fields->is_object()) return 1;
   const auto names = fields->find("names");

@@ -29,6 +29,7 @@
 #include "game/player/Rocket.h"
 #include "game/player/VantorPlayerEntity.h"
 #include "platform/app/Application.h"
+#include "platform/content/Json.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -104,9 +105,15 @@ nlohmann::json ReadSettings(const fs::path& root, const std::string& name, std::
     problem = "settings: '" + name + "' is not a settings asset's resource path";
     return {};
   }
-  std::ifstream in(root / "settings" / (name + ".json"));
-  const nlohmann::json json =
-      in.is_open() ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
+  nlohmann::json json;
+  try {
+    // As the game reads content: a regular file of bounded size, never waited on.
+    json = platform::content::ReadJsonFile(root / "settings" / (name + ".json"),
+                                           "settings/" + name + ".json");
+  } catch (const platform::content::ContentError& e) {
+    problem = e.what();
+    return {};
+  }
   if (!json.is_object() || !json.contains("fields") || !json["fields"].is_object()) {
     problem = "settings/" + name + ".json: cannot be read as a settings asset";
     return {};
