@@ -98,10 +98,11 @@ TEST_F(HeadlessRun, AKillLosesAtMostTheLevelBeingPlayed) {
       },
       kWon + 1))
       << "the run ended by itself";
-  // Every fixture level is won; the kill came while the twelfth was set up.
+  // Every fixture level is won; the kill was sent once the twelfth was set up. On a busy machine
+  // the game may win another before the kill lands, never fewer than the eleven seen.
   ASSERT_TRUE(fs::exists(data / "playerData.dat")) << "no progress reached the disk";
   const auto map = platform::io::DecodeSaveMap(platform::io::ReadFile(data / "playerData.dat"));
-  EXPECT_EQ(std::get<std::int32_t>(map.at(10000)), kWon);
+  EXPECT_GE(std::get<std::int32_t>(map.at(10000)), kWon);
 }
 
 }  // namespace
