@@ -21,6 +21,10 @@ foreach(entry glm nlohmann spdlog fmt CLI stb tiny_gltf.h)
   endif()
   file(CREATE_LINK "/usr/include/${entry}" "${host_headers}/${entry}" SYMBOLIC)
 endforeach()
+# tinygltf includes stb's headers by their bare names.
+foreach(entry stb_image.h stb_image_write.h)
+  file(CREATE_LINK "/usr/include/stb/${entry}" "${host_headers}/${entry}" SYMBOLIC)
+endforeach()
 
 # find_package(NAME) of a part defined here finds this empty config and leaves the targets be.
 set(stub_configs "${CMAKE_BINARY_DIR}/web-configs")
@@ -50,17 +54,18 @@ vantor_web_package(spdlog)
 vantor_web_headers(CLI11::CLI11)
 vantor_web_package(CLI11)
 # tinygltf's implementation is compiled into the mesh reader (TINYGLTF_IMPLEMENTATION there).
-vantor_web_headers(TinyGLTF::TinyGLTF DEFINES VANTOR_TINYGLTF_HEADER_ONLY)
+vantor_web_headers(TinyGLTF::TinyGLTF)
 vantor_web_package(TinyGLTF)
 
-find_package(SDL2 REQUIRED CONFIG)
-find_package(SDL2_mixer REQUIRED CONFIG)
+# Read straight from the prefix: the stubs below answer every later find_package.
+vantor_web_package(SDL2)
+include("${VANTOR_WEB_DEPS}/lib/cmake/SDL2/SDL2Config.cmake")
+include("${VANTOR_WEB_DEPS}/lib/cmake/SDL2_mixer/SDL2_mixerConfig.cmake")
 if(NOT TARGET SDL2_mixer::SDL2_mixer)
   add_library(SDL2_mixer::SDL2_mixer INTERFACE IMPORTED GLOBAL)
   set_target_properties(SDL2_mixer::SDL2_mixer PROPERTIES
                         INTERFACE_LINK_LIBRARIES SDL2_mixer::SDL2_mixer-static)
 endif()
-vantor_web_package(SDL2)
 vantor_web_package(SDL2_mixer)
 
 set(BULLET_INCLUDE_DIRS "${VANTOR_WEB_DEPS}/include/bullet")
@@ -72,3 +77,7 @@ vantor_web_package(Bullet)
 # WebGL 2 is emscripten's OpenGL ES 3: its headers come with the compiler and the link asks for
 # WebGL 2 (-sMAX_WEBGL_VERSION=2); there is no EGL.
 add_library(PkgConfig::GLES INTERFACE IMPORTED GLOBAL)
+
+# emscripten's JavaScript tools need Debian's node-acorn, which a node not from Debian does not
+# look for.
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
