@@ -19,6 +19,7 @@
 #include "platform/log/Log.h"
 #include "platform/render/RenderModule.h"
 #include "platform/services/AmplitudeClient.h"
+#include "platform/services/BrowserHaptics.h"
 
 namespace {
 
@@ -65,6 +66,9 @@ BrowserGame::BrowserGame(const QueryOptions& query, bool storageKept) : options_
         "off): you can play, but progress will not be kept.",
         false);
   platform::Application::SetPersistentDataPath(kDataDirectory);
+  // A phone's browser vibrates; elsewhere the recorder stays, and no feedback plays.
+  if (platform::BrowserHapticPlugin::Available())
+    platform::HapticPlugin::Install(std::make_unique<platform::BrowserHapticPlugin>());
   options_.contentRoot = kContentRoot;
   if (query.trace) options_.traceSink = &platform::page::WriteTraceLine;
   if (query.analyticsEndpoint)
