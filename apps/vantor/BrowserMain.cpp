@@ -30,8 +30,8 @@ using vantor::app::QueryOptions;
 constexpr const char* kContentRoot = "/assets";
 constexpr const char* kDataDirectory = "/data";
 // A run on the virtual clock (the autopilot's) steps frames for this long per animation frame,
-// then draws the last one.
-constexpr double kVirtualFrameBudgetMs = 12.0;
+// then draws the last one: most of a refresh, since such a run plays as fast as it can.
+constexpr double kVirtualFrameBudgetMs = 40.0;
 
 class BrowserGame {
  public:
@@ -54,6 +54,9 @@ class BrowserGame {
   glm::ivec2 viewport_{0, 0};
   std::string loadError_;
   bool ended_ = false;
+  // Time spent drawing the frames of a virtual-clock run, for the benchmarks.
+  double drawMs_ = 0;
+  long long draws_ = 0;
 };
 
 // The page owns the game until it closes; the browser calls into it through the main loop.
@@ -158,7 +161,10 @@ void BrowserGame::Frame() {
       while (session_->Step() && emscripten_get_now() - start < kVirtualFrameBudgetMs) {
       }
       session_->FollowRider();
+      const double drawStart = emscripten_get_now();
       renderer_->DrawFrame();
+      drawMs_ += emscripten_get_now() - drawStart;
+      ++draws_;
     } else {
       session_->Step();
     }
@@ -179,6 +185,10 @@ void BrowserGame::End() {
     platform::page::ShowMessage("The game stopped on an error; the browser's console says more.",
                                 true);
   platform::log::Info("The run ended (exit code {})", code);
+  if (draws_ > 0)
+    platform::log::Info("Drew {} frames at {}x{}, {:.2f} ms each", draws_,
+                        window_->drawableSize().x, window_->drawableSize().y,
+                        drawMs_ / static_cast<double>(draws_));
 }
 
 void RunFrame() {
