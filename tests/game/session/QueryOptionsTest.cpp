@@ -1,5 +1,6 @@
 #include "game/session/QueryOptions.h"
 
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ TEST(QueryOptionsTest, AnEmptyQueryAsksForNothing) {
 }
 
 struct EndpointCase {
+  friend void PrintTo(const EndpointCase& c, std::ostream* os) { *os << c.query; }
   std::string query;
   const char* expected;  // nullptr: refused
 };
