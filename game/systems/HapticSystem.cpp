@@ -26,7 +26,7 @@ void HapticSystem::Initialize(std::shared_ptr<HapticSystemSettings> hapticSettin
   settings = std::move(hapticSettings);
   // The iOS rules hold where the installed plug-in drives a motor with the iOS kinds (a phone's
   // browser with vibration); the recorder of the desktop and of tests plays nothing.
-  isIOS = platform::HapticPlugin::Shared().PlaysIosFeedback();
+  if (platform::HapticPlugin::Shared().PlaysIosFeedback()) isIOS = true;
   InitializeParticleDictionary();
 }
 
