@@ -27,7 +27,14 @@ let browser;
 
 before(async () => {
   server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    let name = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    // The same page whose packaged content is missing.
+    const withoutContent = name.startsWith("/without-content/");
+    if (withoutContent) name = name.slice("/without-content".length);
+    if (withoutContent && name === "/index.data") {
+      response.writeHead(404).end();
+      return;
+    }
     const file = path.join(site, name === "/" ? "index.html" : name);
     if (!file.startsWith(site) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       response.writeHead(404).end();
@@ -57,10 +64,12 @@ async function launch() {
   return puppeteer.launch({ executablePath: "/usr/bin/chromium", args, headless: true });
 }
 
-// A page of its own origin storage (a fresh browser context), at phone size.
-async function openPage(query, context) {
+// A page of its own origin storage (a fresh browser context), at phone size; `prepare` runs in
+// the page before its scripts.
+async function openPage(query, context, prepare) {
   const page = await (context || (await browser.createBrowserContext())).newPage();
   await page.setViewport(phone);
+  if (prepare) await page.evaluateOnNewDocument(prepare);
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
   page.errors = errors;
@@ -191,3 +200,50 @@ test("a bad page option is named on the page, not a blank canvas", async () => {
   assert.match(message, /\?levels: expected a whole number/);
   await page.close();
 });
+
+// Bad conditions say so on the page: the message names what is wrong, and only a browser
+// without storage still plays (in memory).
+const conditions = [
+  {
+    name: "a browser without WebGL 2",
+    path: "?trace",
+    prepare: () => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return kind === "webgl2" ? null : getContext.call(this, kind, ...rest);
+      };
+    },
+    message: /no WebGL 2/,
+    plays: false,
+  },
+  {
+    name: "storage that cannot be opened (a private window)",
+    path: "?trace",
+    prepare: () => Object.defineProperty(window, "indexedDB", { value: undefined }),
+    message: /progress will not be kept/,
+    plays: true,
+  },
+  {
+    name: "content that fails to load",
+    path: "without-content/?trace",
+    message: /content could not be loaded/,
+    plays: false,
+  },
+];
+for (const condition of conditions) {
+  test(`${condition.name} gets a message on the page`, async () => {
+    const page = await openPage(condition.path, undefined, condition.prepare);
+    await page.waitForFunction(() => window.vantorPage.messages.length > 0, { timeout: LOAD_MS });
+    const message = await page.$eval("#message", (box) => box.textContent);
+    assert.match(message, condition.message);
+    assert.ok(await page.$eval("#message", (box) => getComputedStyle(box).display !== "none"));
+    if (condition.plays) {
+      await page.waitForFunction(
+        () => window.vantorPage.traceLines.some((l) => l.includes('"consentCompleted"')),
+        { timeout: LOAD_MS });
+    } else {
+      assert.equal(await page.evaluate(() => window.vantorPage.traceLines.length), 0);
+    }
+    await page.close();
+  });
+}
