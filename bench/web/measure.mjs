@@ -14,7 +14,7 @@ import { createRequire } from "node:module";
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../..");
 const require = createRequire(path.join(root, "tests/web/package.json"));
 const puppeteer = require("puppeteer-core");
-const site = path.join(root, "build/web");
+const site = process.env.VANTOR_WEB_SITE || path.join(root, "build/web");
 const desktop = path.join(root, "build/release/apps/vantor/vantor");
 
 const sizes = {};
