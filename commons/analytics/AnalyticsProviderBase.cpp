@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/content/TypeBuilder.h"
+#include "platform/core/FloatText.h"
 #include "platform/core/GameObject.h"
 
 namespace tarvo::Commons::Analytics {
@@ -11,8 +12,7 @@ namespace {
 // The shortest text that reads back as the same float.
 std::string PlainFloat(float value) {
   char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  return std::string(buffer, platform::ShortestText(buffer, buffer + sizeof buffer, value));
 }
 
 template <class V, class Convert>

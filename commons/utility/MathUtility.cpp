@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -29,6 +30,25 @@ void RequirePositive(int mapToOne, const char* what) {
                                 ") must be positive");
 }
 
+// A whole number in [min, min + range) from the engine, the same in every build: the standard
+// distributions are each C++ library's own (libstdc++ and libc++ map one engine output to
+// different numbers, so the browser build would play another game). This is Lemire's
+// multiply-and-reject (2019), which is also what GCC's library does with a 32-bit engine, so
+// the desktop's draws are unchanged. `range` is at least 1.
+int UniformDraw(std::mt19937& random, int min, std::uint32_t range) {
+  std::uint64_t product = static_cast<std::uint64_t>(random()) * range;
+  auto low = static_cast<std::uint32_t>(product);
+  if (low < range) {
+    const std::uint32_t threshold = (0u - range) % range;
+    while (low < threshold) {
+      product = static_cast<std::uint64_t>(random()) * range;
+      low = static_cast<std::uint32_t>(product);
+    }
+  }
+  return static_cast<int>(static_cast<std::uint32_t>(min) +
+                          static_cast<std::uint32_t>(product >> 32));
+}
+
 }  // namespace
 
 std::mt19937& MathUtility::Random() {
@@ -46,7 +66,8 @@ int MathUtility::NextRandom(int min, int max) {
     throw std::invalid_argument("NextRandom: min (" + std::to_string(min) +
                                 ") is greater than max (" + std::to_string(max) + ")");
   if (min == max) return min;
-  return std::uniform_int_distribution<int>(min, max - 1)(Random());
+  return UniformDraw(Random(), min,
+                     static_cast<std::uint32_t>(static_cast<std::int64_t>(max) - min));
 }
 
 int MathUtility::NextRandom(int max) {

@@ -10,6 +10,7 @@
 #include "commons/utility/MathUtility.h"
 #include "commons/utility/WallClock.h"
 #include "platform/content/TypeRegistry.h"
+#include "platform/core/FloatText.h"
 
 namespace tarvo::Commons::Utility {
 namespace {
@@ -20,9 +21,8 @@ namespace {
 // `out` and makes no other heap allocation.
 void AppendDouble(double value, std::string& out) {
   std::array<char, 32> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                    std::chars_format::scientific);
-  const std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+  char* end = platform::ShortestScientificText(buffer.data(), buffer.data() + buffer.size(), value);
+  const std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
   const std::size_t e = text.find('e');
   if (e == std::string_view::npos) {  // inf, nan
     out.append(text);

@@ -130,7 +130,10 @@ void GameSession::Start() {
     return resources->TemplateExists(name);
   });
   try {
-    if (options_.tracePath) trace_ = std::make_unique<Trace>(engine_, *options_.tracePath);
+    if (options_.traceSink)
+      trace_ = std::make_unique<Trace>(engine_, options_.traceSink);
+    else if (options_.tracePath)
+      trace_ = std::make_unique<Trace>(engine_, *options_.tracePath);
   } catch (const platform::io::IoError& e) {
     throw platform::io::IoError(std::string("no trace can be written: ") + e.what());
   }

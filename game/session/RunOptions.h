@@ -16,6 +16,8 @@ struct RunOptions {
   std::filesystem::path contentRoot;
   std::optional<std::filesystem::path> dataDir;
   std::optional<std::string> tracePath;
+  // Takes the trace's lines instead of a file (the browser hands them to its page).
+  std::function<void(const std::string& line)> traceSink;
   // Tap the home panel's start button once it shows, and (advance) the result panels' buttons,
   // through the event system like a finger (see PanelButtons).
   bool startLevel = false;

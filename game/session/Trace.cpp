@@ -1,5 +1,7 @@
 #include "game/session/Trace.h"
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "commons/levels/LevelEvents.h"
@@ -62,6 +64,18 @@ const char* KindName(platform::input::InputEventKind kind) {
 
 Trace::Trace(platform::Engine& engine, const std::filesystem::path& path)
     : engine_(engine), input_(engine.GetModule<platform::input::InputModule>()), out_(path) {
+  Subscribe();
+}
+
+Trace::Trace(platform::Engine& engine, LineSink sink)
+    : engine_(engine),
+      input_(engine.GetModule<platform::input::InputModule>()),
+      sink_(std::move(sink)) {
+  Subscribe();
+}
+
+void Trace::Subscribe() {
+  platform::Engine& engine = engine_;
   auto& scenes = engine.sceneManager();
   scenes.sceneLoaded.Subscribe(this, [this](platform::Scene& s, platform::LoadSceneMode) {
     Write("sceneLoaded", {{"scene", s.name()}});
@@ -178,17 +192,22 @@ void Trace::Write(const std::string& event, nlohmann::json fields) {
       {"frame", engine_.time().frameCount}, {"time", engine_.time().time}, {"event", event}};
   for (auto& [k, v] : fields.items())
     line[k] = v;
-  if (error_) return;
+  if (sink_) {
+    sink_(line.dump());
+    return;
+  }
+  if (error_ || !out_) return;
   try {
-    out_.Write(line.dump() + '\n');
+    out_->Write(line.dump() + '\n');
   } catch (const platform::io::IoError& e) {
     error_ = e.what();
   }
 }
 
 void Trace::Close() {
+  if (!out_) return;
   try {
-    out_.Close();
+    out_->Close();
   } catch (const platform::io::IoError& e) {
     if (!error_) error_ = e.what();
   }

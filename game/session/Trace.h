@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -31,8 +32,11 @@ namespace vantor::app {
 // analytics (type, properties) for every analytics event the game logs.
 class Trace {
  public:
+  using LineSink = std::function<void(const std::string& line)>;
   // Throws platform::io::IoError naming the path when the file cannot be opened for writing.
   Trace(platform::Engine& engine, const std::filesystem::path& path);
+  // Hands each line, without its line end, to `sink` instead of a file.
+  Trace(platform::Engine& engine, LineSink sink);
   ~Trace();
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
@@ -47,7 +51,10 @@ class Trace {
  private:
   platform::Engine& engine_;
   platform::input::InputModule* input_ = nullptr;
-  platform::io::OutputStream out_;
+  void Subscribe();
+
+  std::optional<platform::io::OutputStream> out_;
+  LineSink sink_;
   std::optional<std::string> error_;
 };
 

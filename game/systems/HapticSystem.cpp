@@ -24,6 +24,9 @@ void HapticSystem::Initialize(std::shared_ptr<HapticSystemSettings> hapticSettin
   if (hapticSettings == nullptr)
     throw Commons::ArgumentNullError("settings", "the haptic system needs its settings");
   settings = std::move(hapticSettings);
+  // The iOS rules hold where the installed plug-in drives a motor with the iOS kinds (a phone's
+  // browser with vibration); the recorder of the desktop and of tests plays nothing.
+  if (platform::HapticPlugin::Shared().PlaysIosFeedback()) isIOS = true;
   InitializeParticleDictionary();
 }
 

@@ -11,8 +11,9 @@
 namespace tarvo::Vantor::Gameplay {
 
 // Plays the haptic feedback kind mapped to a gameplay event through the shared haptic plug-in.
-// The plug-in's kinds are those of iOS devices, so feedback plays only while isIOS holds, and
-// nothing here sets it: as built, no feedback is played.
+// The plug-in's kinds are those of iOS devices, so feedback plays only while isIOS holds: when
+// the installed plug-in plays them as an iOS device does (the browser's vibration on a phone).
+// With the default recorder, as on the desktop, no feedback is played.
 class HapticSystem {
  public:
   HapticSystem() = default;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/core/Engine.h"
+#include "platform/core/ScenePreparation.h"
 #include "platform/log/Log.h"
 
 namespace platform {
@@ -36,9 +37,7 @@ void SceneManager::LoadSceneAsync(const std::string& name, LoadSceneMode mode) {
   }
   Request request{true, name, mode, engine_.time().frameCount, {}};
   if (source_ != nullptr) {
-    SceneSource* source = source_;
-    request.prepared =
-        std::async(std::launch::async, [source, name] { return source->Prepare(name); });
+    request.prepared = StartPreparing(*source_, name);
   }
   pending_.push_back(std::move(request));
 }
@@ -90,8 +89,9 @@ void SceneManager::DeliverPending(std::int64_t frame, bool waitForWorkers) {
   while (done < pending_.size()) {
     Request& r = pending_[done];
     if (r.frame >= frame) break;
+    // A deferred read (a build without threads) runs when it is delivered.
     if (r.load && r.prepared.valid() && !waitForWorkers &&
-        r.prepared.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        r.prepared.wait_for(std::chrono::seconds(0)) == std::future_status::timeout)
       break;
     // Finishing a request may queue new ones; take it out of the list first.
     Request current = std::move(r);

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/content/Json.h"
+#include "platform/core/FloatText.h"
 #include "platform/io/AtomicFile.h"
 
 namespace platform::input {
@@ -267,7 +268,10 @@ std::size_t FormatInputScriptLine(const InputEvent& event, char* buffer) {
         return;
       }
     }
-    out = std::to_chars(out, last, value).ptr;
+    if constexpr (std::is_floating_point_v<decltype(value)>)
+      out = platform::ShortestText(out, last, value);
+    else
+      out = std::to_chars(out, last, value).ptr;
   };
   put("{\"time\": ");
   number(event.time);

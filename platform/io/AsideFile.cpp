@@ -11,6 +11,7 @@
 
 #include "platform/io/AtomicFile.h"
 #include "platform/io/FileDescriptor.h"
+#include "platform/io/RenameNoReplace.h"
 
 namespace platform::io {
 namespace {
@@ -107,14 +108,14 @@ std::filesystem::path MoveAside(const std::filesystem::path& path, const std::st
   for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
     const auto to = Candidate(path, suffix, attempt);
     bool moved = false;
-    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    if (const int error = RenameNoReplace(path, to); error == 0) {
       moved = true;
-    } else if (errno == EEXIST) {
+    } else if (error == EEXIST) {
       continue;
-    } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+    } else if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
       moved = MoveWithoutReplacingFallback(path, to);
     } else {
-      ThrowAsideError("move", path, to, errno);
+      ThrowAsideError("move", path, to, error);
     }
     if (!moved) continue;
     SyncDirectory(DirectoryOf(path));

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/io/FileDescriptor.h"
+#include "platform/io/StorageFlush.h"
 
 namespace platform::io {
 namespace {
@@ -127,6 +128,7 @@ void WriteFileAtomically(const std::filesystem::path& path, std::span<const std:
   }
   tempGuard.Release();
   SyncDirectory(DirectoryOf(path));
+  FlushToStorage(path);
 }
 
 std::vector<std::byte> ReadFile(const std::filesystem::path& path) {

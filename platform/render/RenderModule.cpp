@@ -48,7 +48,7 @@ void RenderModule::FixedStep(float /*dt*/) {
 }
 
 void RenderModule::Render() {
-  DrawFrame();
+  if (drawEachFrame) DrawFrame();
 }
 
 void RenderModule::DrawFrame() {

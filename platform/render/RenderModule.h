@@ -47,6 +47,9 @@ class RenderModule final : public EngineModule {
   // frame, so it must not allocate. Unset: shadows fall on the plane y = shadowPlaneHeight.
   std::function<bool(const glm::vec3& from, float& surfaceY)> findShadowSurface;
   float shadowPlaneHeight = 0.0f;  // world y, metres
+  // Off: the frame's render step draws nothing, and the owner calls DrawFrame when it wants a
+  // picture (a run faster than the screen draws only its last frame of each screen refresh).
+  bool drawEachFrame = true;
   // Objects under a Rigidbody are drawn at poses interpolated between the last two fixed steps
   // (one step behind), so bodies moved per step look smooth at any frame rate.
   bool interpolateBodies = true;

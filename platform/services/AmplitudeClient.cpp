@@ -79,7 +79,7 @@ void AmplitudeClient::Init(const std::string& apiKey) {
     state_ = std::make_unique<Worker>();
     state_->apiKey = apiKey;
     state_->transport =
-        options_.transport != nullptr ? std::move(options_.transport) : MakeCurlTransport();
+        options_.transport != nullptr ? std::move(options_.transport) : MakeHttpTransport();
     stop_ = false;
     quitDeadline_ = 0;
     worker_ = std::thread([this] { RunWorker(); });

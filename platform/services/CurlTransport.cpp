@@ -121,4 +121,8 @@ std::unique_ptr<HttpTransport> MakeCurlTransport() {
   return std::make_unique<CurlTransport>();
 }
 
+std::unique_ptr<HttpTransport> MakeHttpTransport() {
+  return MakeCurlTransport();
+}
+
 }  // namespace platform

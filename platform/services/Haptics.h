@@ -24,6 +24,9 @@ class HapticPlugin {
  public:
   virtual ~HapticPlugin() = default;
   virtual void Trigger(HapticFeedbackType type) = 0;
+  // Whether the device plays the kinds as an iOS device does (a motor that takes them): the
+  // haptic rules play feedback only then. False for the recorder.
+  virtual bool PlaysIosFeedback() const { return false; }
 
   // The plug-in every caller shares; a RecordingHapticPlugin unless another one was installed.
   static HapticPlugin& Shared();

@@ -32,5 +32,7 @@ class HttpTransport {
 
 // The libcurl transport; at most the first 64 KiB of an answer are kept.
 std::unique_ptr<HttpTransport> MakeCurlTransport();
+// The build's transport: libcurl on the desktop, the browser's own request in the browser build.
+std::unique_ptr<HttpTransport> MakeHttpTransport();
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -73,6 +74,27 @@ TEST(NextRandomTest, SmallSeedsStartAnywhereInTheRange) {
   EXPECT_EQ(firstCoin, (std::set<int>{0, 1}));
   EXPECT_GE(upperHalf, 10);
   EXPECT_LE(upperHalf, 30);
+}
+
+// Every build draws the same numbers (the browser's C++ library has other distributions), and
+// they are the numbers the desktop drew with GCC's uniform_int_distribution, so seeded desktop
+// runs keep their traces. Ranges include ones whose rejection threshold is large.
+TEST(NextRandomTest, DrawsWhatTheDesktopLibraryDrewForTheSameSeed) {
+  struct Range {
+    int min, max;
+  };
+  for (const Range range :
+       {Range{0, 2}, Range{0, 10000}, Range{-7, 13}, Range{0, 1 << 24}, Range{0, 1'500'000'000},
+        Range{-2'000'000'000, 2'000'000'000}, Range{0, 3}}) {
+    MathUtility::Seed(77);
+    std::seed_seq sequence{77u, 0u};
+    std::mt19937 reference(sequence);
+    for (int i = 0; i < 2000; ++i) {
+      const int expected = std::uniform_int_distribution<int>(range.min, range.max - 1)(reference);
+      ASSERT_EQ(MathUtility::NextRandom(range.min, range.max), expected)
+          << "draw " << i << " of [" << range.min << ", " << range.max << ")";
+    }
+  }
 }
 
 }  // namespace

@@ -123,5 +123,31 @@ TEST_F(HapticSystemTest, InstalledPluginReplacesTheRecorderUntilReset) {
   EXPECT_EQ(count, 1);
 }
 
+// A plug-in that plays the iOS kinds on a motor (the browser's vibration on a phone) puts the
+// system under the iOS rules; the recorder leaves it silent.
+TEST_F(HapticSystemTest, APluginWithTheIosKindsMakesTheSystemPlay) {
+  class Motor final : public platform::HapticPlugin {
+   public:
+    explicit Motor(std::vector<HapticFeedbackType>& played) : played_(played) {}
+    void Trigger(HapticFeedbackType type) override { played_.push_back(type); }
+    bool PlaysIosFeedback() const override { return true; }
+
+   private:
+    std::vector<HapticFeedbackType>& played_;
+  };
+  HapticSystem silent;
+  silent.Initialize(Settings<HapticSystemSettings>("Haptics"));
+  EXPECT_FALSE(silent.IsIOS());
+
+  std::vector<HapticFeedbackType> played;
+  platform::HapticPlugin::Install(std::make_unique<Motor>(played));
+  HapticSystem system;
+  system.Initialize(Settings<HapticSystemSettings>("Haptics"));
+  EXPECT_TRUE(system.IsIOS());
+  system.PlayHapticFeedback(HapticEvent::RocketStacked);
+  EXPECT_THAT(played, ElementsAre(HapticFeedbackType::SelectionChange));
+  platform::HapticPlugin::Install(nullptr);
+}
+
 }  // namespace
 }  // namespace tarvo::Vantor::Gameplay::testing
