@@ -153,14 +153,18 @@ struct Zone {
   double from, to;
 };
 
+void Put(std::vector<LevelObject>& objects, const char* kind, double at, double side) {
+  LevelObject o;
+  o.kind = kind;
+  o.at = Half(at);
+  o.side = side;
+  objects.push_back(o);
+}
+
 // A row of obstacles across the whole band that only rockets open, and the hits it takes.
 int AddWall(Random& r, double at, double harder, std::vector<LevelObject>& objects) {
-  const auto put = [&](const char* kind, double distance, double side) {
-    LevelObject o;
-    o.kind = kind;
-    o.at = Half(distance);
-    o.side = side;
-    objects.push_back(o);
+  const auto put = [&objects](const char* kind, double at, double side) {
+    Put(objects, kind, at, side);
   };
   // Containers and gates take more rockets than the barrel and stone walls, so they come more
   // often as the levels get harder.
@@ -188,12 +192,8 @@ int AddWall(Random& r, double at, double harder, std::vector<LevelObject>& objec
 
 // Stones, a barrel or a tank to ride round, at `at`.
 void AddHazard(Random& r, double at, std::vector<LevelObject>& objects) {
-  const auto put = [&](const char* kind, double distance, double side) {
-    LevelObject o;
-    o.kind = kind;
-    o.at = Half(distance);
-    o.side = side;
-    objects.push_back(o);
+  const auto put = [&objects](const char* kind, double at, double side) {
+    Put(objects, kind, at, side);
   };
   const double side = r.Sign();
   switch (r.Int(0, 4)) {
