@@ -8,6 +8,7 @@
 #include <tiny_gltf.h>
 
 #include "platform/content/Json.h"
+#include "platform/core/MathUtil.h"
 
 namespace platform {
 namespace {
@@ -102,7 +103,11 @@ void WriteGlb(const Mesh& mesh, const std::filesystem::path& file) {
   model.accessors[static_cast<std::size_t>(positions)].maxValues = {hi.x, hi.y, hi.z};
   base.attributes["POSITION"] = positions;
   if (mesh.normals().size() == v.size()) {
-    const auto& n = mesh.normals();
+    // glTF wants unit normals; ones interpolated between track frames come out a little short.
+    // The file gets them normalised, the mesh keeps its own.
+    std::vector<glm::vec3> n(mesh.normals());
+    for (auto& normal : n)
+      normal = math::Normalize(normal);
     base.attributes["NORMAL"] = AddAccessor(
         model, AddView(model, n.data(), n.size() * sizeof(glm::vec3), TINYGLTF_TARGET_ARRAY_BUFFER),
         TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, n.size());

@@ -38,6 +38,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/Glb.h"
 #include "tests/assets/GameRun.h"
 
 namespace tarvo::Vantor::testing {
@@ -149,6 +150,27 @@ INSTANTIATE_TEST_SUITE_P(Assets, ContentFileTest, ::testing::ValuesIn(AllContent
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
                          });
+
+// glTF's rule for normals (the Khronos validator's ACCESSOR_VECTOR3_NON_UNIT): unit length within
+// about 0.005.
+TEST(ShippedMeshes, HoldUnitNormals) {
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(ContentRoot() / "meshes")) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".glb") continue;
+    ++files;
+    const platform::Mesh mesh = platform::ReadGlb(entry.path());
+    int off = 0;
+    float worst = 1.0f;
+    for (const glm::vec3& n : mesh.normals()) {
+      const float length = glm::length(n);
+      if (std::abs(length - 1.0f) > 0.005f) ++off;
+      if (std::abs(length - 1.0f) > std::abs(worst - 1.0f)) worst = length;
+    }
+    EXPECT_EQ(0, off) << fs::relative(entry.path(), ContentRoot()).generic_string() << ": " << off
+                      << " of " << mesh.normals().size() << " normals, one of length " << worst;
+  }
+  EXPECT_GE(files, 40) << "a road and its collider for each of the twenty levels";
+}
 
 // Whether the object or one below it carries a collider on `layer` with the trigger flag.
 bool HasCollider(const platform::Transform& t, int layer, bool trigger) {

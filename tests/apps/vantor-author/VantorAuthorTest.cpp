@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +114,29 @@ TEST_F(VantorAuthorTest, DesignerBuildsAThreeCurveTrackAndItsMeshes) {
   EXPECT_EQ(platform::ReadGlb(Path("rail.glb")),
             platform::ReadGlb(dir_ / "assets" / "meshes" / "RailMeshes" / "canyon.glb"));
   EXPECT_TRUE(fs::exists(dir_ / "assets" / "meshes" / "RailColliders" / "canyon_Collider.glb"));
+}
+
+TEST_F(VantorAuthorTest, WrittenMeshesHoldUnitNormals) {
+  // A joint raised 2 m with its handles: the track climbs and bends there, where the normals
+  // between two track frames come out short.
+  const std::string track = Path("climb.spline.json");
+  ASSERT_EQ(0, Run({"new", track}).code);
+  ASSERT_EQ(0, Run({"add-curve", track}).code);
+  ASSERT_EQ(0, Run({"add-curve", track}).code);
+  ASSERT_EQ(0, Run({"set-point", track, "9", "20", "0", "6"}).code);
+  ASSERT_EQ(0, Run({"set-point", track, "3", "6", "2", "0"}).code);
+  for (const char* kind : {"road", "tube", "rail", "collider"}) {
+    SCOPED_TRACE(kind);
+    const std::string out = Path(std::string(kind) + ".glb");
+    ASSERT_EQ(0, Run({"mesh", kind, track, "--out", out, "--assets", Path("assets")}).code);
+    const platform::Mesh mesh = platform::ReadGlb(out);
+    // glTF's rule (the Khronos validator's ACCESSOR_VECTOR3_NON_UNIT): unit length within
+    // about 0.005.
+    int off = 0;
+    for (const glm::vec3& n : mesh.normals())
+      if (std::abs(glm::length(n) - 1.0f) > 0.005f) ++off;
+    EXPECT_EQ(0, off) << "of " << mesh.normals().size() << " normals";
+  }
 }
 
 TEST_F(VantorAuthorTest, SamplesAreOneJsonObjectPerLine) {
