@@ -1,11 +1,14 @@
 // Frame cost of the off-screen renderer on whatever GL the machine has (Mesa's software
-// renderer here), against clearing and presenting an empty frame in the same run, at 540 × 960:
+// renderer here), against clearing and presenting an empty frame of the same size and samples,
+// at 540 × 960. The empty frame is measured between the measured frames, one for one, so a
+// machine whose speed drifts during the run moves both alike (`vsEmptyFrame`):
 // - scenes of 50 to 800 objects of 6 shapes and 5 colours, with the draw calls, instanced
 //   batches and heap allocations of a frame;
 // - draw calls of scenes of 10 to 1000 objects of 1 to 16 kinds (a mesh and a colour each):
 //   they follow the kinds, not the objects;
-// - a capture loop of a real level (Level_4 from assets/, ridden by the autopilot): the whole
-//   game frame with its picture, and the picture alone, with draw calls and allocations.
+// - a real level (Level_4 from assets/, ridden by the autopilot): its picture at 1 and 4 samples
+//   a pixel (goal: at most 4 empty frames at 4 samples, the window's), and the capture loop, the
+//   whole game frame with its picture, with draw calls and allocations.
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -38,25 +41,39 @@ void ClearAndPresent(platform::GlContext& context) {
   context.Present();
 }
 
-// Seconds per empty frame with 1 or 4 samples a pixel, measured once per run as the reference
-// of the ratios.
-double EmptyFrameSeconds(int samples) {
-  static double measured[5] = {};
-  double& seconds = measured[samples == 1 ? 1 : 4];
-  if (seconds == 0.0)
-    seconds = [samples] {
-      platform::EglOffscreenContext context(kSize, samples);
-      for (int i = 0; i < 5; ++i)
-        ClearAndPresent(context);
-      constexpr int kFrames = 60;
-      const auto start = std::chrono::steady_clock::now();
-      for (int i = 0; i < kFrames; ++i)
-        ClearAndPresent(context);
-      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-             kFrames;
-    }();
-  return seconds;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
 }
+
+// The reference of the ratios: empty frames on a context of their own, one drawn after each
+// measured frame. Each side makes its own context current, as a frame does.
+class EmptyFrames {
+ public:
+  explicit EmptyFrames(int samples) : context_(kSize, samples) {
+    for (int i = 0; i < 5; ++i)
+      Draw();
+    seconds_ = 0.0;
+    frames_ = 0;
+  }
+  void Draw() {
+    const auto start = Clock::now();
+    context_.MakeCurrent();
+    ClearAndPresent(context_);
+    seconds_ += Seconds(start);
+    ++frames_;
+  }
+  // Measured frame seconds over the empty frames' seconds, per frame.
+  double Ratio(double seconds, std::int64_t frames) const {
+    return seconds / static_cast<double>(frames) / (seconds_ / static_cast<double>(frames_));
+  }
+
+ private:
+  platform::EglOffscreenContext context_;
+  double seconds_ = 0.0;
+  std::int64_t frames_ = 0;
+};
 
 void BM_EmptyFrame(benchmark::State& state) {
   platform::EglOffscreenContext context(kSize, static_cast<int>(state.range(0)));
@@ -68,7 +85,6 @@ BENCHMARK(BM_EmptyFrame)->ArgName("samples")->Arg(1)->Arg(4)->Unit(benchmark::kM
 void BM_SceneFrame(benchmark::State& state) {
   const int objects = static_cast<int>(state.range(0));
   const int samples = static_cast<int>(state.range(1));
-  const double reference = EmptyFrameSeconds(samples);
   platform::Engine engine;
   platform::Scene& scene = engine.sceneManager().CreateScene("Bench");
   auto& module = engine.AddModule<platform::RenderModule>(
@@ -89,19 +105,20 @@ void BM_SceneFrame(benchmark::State& state) {
   }
   module.DrawFrame();
   module.DrawFrame();
+  EmptyFrames empty(samples);
   std::size_t allocations = 0;
   std::int64_t frames = 0;
-  const auto start = std::chrono::steady_clock::now();
+  double seconds = 0.0;
   for (auto _ : state) {
     const std::size_t before = vantor::testing::AllocationCount();
+    const auto start = Clock::now();
     module.DrawFrame();
+    seconds += Seconds(start);
     allocations += vantor::testing::AllocationCount() - before;
     ++frames;
+    empty.Draw();
   }
-  const double perFrame =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-      static_cast<double>(frames);
-  state.counters["vsEmptyFrame"] = perFrame / reference;
+  state.counters["vsEmptyFrame"] = empty.Ratio(seconds, frames);
   state.counters["drawCalls"] = module.stats().drawCalls;
   state.counters["batches"] = module.stats().batches;
   state.counters["allocsPerFrame"] = static_cast<double>(allocations) / static_cast<double>(frames);
@@ -145,10 +162,10 @@ BENCHMARK(BM_DrawCallsByKinds)
     ->ArgsProduct({{10, 100, 1000}, {1, 4, 16}})
     ->Unit(benchmark::kMillisecond);
 
-// Level_4 ridden by the autopilot to `seconds` after its start, with the renderer of a capture
-// (540 × 960, 4 samples) added.
+// Level_4 ridden by the autopilot to `seconds` after its start, with an off-screen renderer of
+// 540 × 960 and `samples` a pixel added.
 std::unique_ptr<vantor::testing::GameWorld> RidingLevel(platform::RenderModule*& module,
-                                                        double seconds) {
+                                                        double seconds, int samples) {
   auto world = std::make_unique<vantor::testing::GameWorld>(
       std::string(VANTOR_SOURCE_DIR) + "/assets", nullptr, 1, kLevel);
   double started = -1.0;
@@ -160,16 +177,17 @@ std::unique_ptr<vantor::testing::GameWorld> RidingLevel(platform::RenderModule*&
   if (started < 0.0) throw std::runtime_error("Level_4 never started");
   tarvo::Commons::Levels::LevelEvents::OnLevelStarted.Unsubscribe(world.get());
   module = &world->engine.AddModule<platform::RenderModule>(
-      world->engine, std::make_unique<platform::EglOffscreenContext>(kSize, 4));
+      world->engine, std::make_unique<platform::EglOffscreenContext>(kSize, samples));
   module->findShadowSurface = platform::PhysicsShadowSurface();
   for (int i = 0; i < 3; ++i)
     world->Frame();
   return world;
 }
 
-void ReportFrames(benchmark::State& state, const platform::RenderModule& module, double seconds,
-                  std::size_t allocations, std::int64_t frames) {
-  state.counters["vsEmptyFrame"] = seconds / static_cast<double>(frames) / EmptyFrameSeconds(4);
+void ReportFrames(benchmark::State& state, const platform::RenderModule& module,
+                  const EmptyFrames& empty, double seconds, std::size_t allocations,
+                  std::int64_t frames) {
+  state.counters["vsEmptyFrame"] = empty.Ratio(seconds, frames);
   state.counters["drawCalls"] = module.stats().drawCalls;
   state.counters["batches"] = module.stats().batches;
   state.counters["instances"] = module.stats().meshInstances;
@@ -180,42 +198,47 @@ void ReportFrames(benchmark::State& state, const platform::RenderModule& module,
 // asked moment. Fixed iterations, so the ride stays inside the level.
 void BM_LevelCaptureLoop(benchmark::State& state) {
   platform::RenderModule* module = nullptr;
-  auto world = RidingLevel(module, 2.0);
+  auto world = RidingLevel(module, 2.0, 4);
+  EmptyFrames empty(4);
   std::size_t allocations = 0;
   std::int64_t frames = 0;
-  const auto start = std::chrono::steady_clock::now();
+  double seconds = 0.0;
   for (auto _ : state) {
     const std::size_t before = vantor::testing::AllocationCount();
+    const auto start = Clock::now();
     world->Frame();
+    seconds += Seconds(start);
     allocations += vantor::testing::AllocationCount() - before;
     ++frames;
+    empty.Draw();
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  ReportFrames(state, *module, seconds, allocations, frames);
+  ReportFrames(state, *module, empty, seconds, allocations, frames);
   state.counters["results"] = static_cast<double>(world->results.size());
 }
 BENCHMARK(BM_LevelCaptureLoop)->Iterations(240)->Unit(benchmark::kMillisecond);
 
 // The picture of one moment of the level (twelve seconds in, rockets stacked), drawn again and
-// again.
-void BM_LevelDrawOnly(benchmark::State& state) {
+// again, with 1 or 4 samples a pixel.
+void BM_LevelFrame(benchmark::State& state) {
+  const int samples = static_cast<int>(state.range(0));
   platform::RenderModule* module = nullptr;
-  auto world = RidingLevel(module, 12.0);
+  auto world = RidingLevel(module, 12.0, samples);
+  EmptyFrames empty(samples);
   std::size_t allocations = 0;
   std::int64_t frames = 0;
-  const auto start = std::chrono::steady_clock::now();
+  double seconds = 0.0;
   for (auto _ : state) {
     const std::size_t before = vantor::testing::AllocationCount();
+    const auto start = Clock::now();
     module->DrawFrame();
+    seconds += Seconds(start);
     allocations += vantor::testing::AllocationCount() - before;
     ++frames;
+    empty.Draw();
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  ReportFrames(state, *module, seconds, allocations, frames);
+  ReportFrames(state, *module, empty, seconds, allocations, frames);
 }
-BENCHMARK(BM_LevelDrawOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelFrame)->ArgName("samples")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

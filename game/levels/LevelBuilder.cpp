@@ -250,7 +250,9 @@ Json TrackObject(const SplineData& data, const std::string& scene) {
              {{"colors",
                Json::array({Json::array({0.97, 0.64, 0.7, 1}), Json::array({0.78, 0.38, 0.55, 1}),
                             Json::array({0.78, 0.38, 0.55, 1})})},
-              {"castShadows", false}}}}});
+              {"castShadows", false},
+              // The road is open: its end plate stands beyond it and is seen from behind.
+              {"doubleSided", true}}}}});
   return Json{
       {"name", "Track"},
       {"id", 2},

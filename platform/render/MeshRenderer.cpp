@@ -13,7 +13,9 @@ glm::vec4 MeshRenderer::ColorOf(int subMesh) const {
 }
 
 void MeshRenderer::Reflect(content::TypeBuilder<MeshRenderer>& b) {
-  b.Field("colors", &MeshRenderer::colors).Field("castShadows", &MeshRenderer::castShadows);
+  b.Field("colors", &MeshRenderer::colors)
+      .Field("castShadows", &MeshRenderer::castShadows)
+      .Field("doubleSided", &MeshRenderer::doubleSided);
 }
 
 }  // namespace platform

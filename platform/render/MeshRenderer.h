@@ -18,6 +18,10 @@ class MeshRenderer : public Component {
   std::vector<glm::vec4> colors;
   // Whether the object casts a shadow on the surface under it.
   bool castShadows = true;
+  // Draws the back of every triangle too: for open surfaces seen from either side, such as a
+  // track piece whose end plate stands beyond the road. Closed meshes leave it off, so their
+  // hidden inner faces cost no drawing.
+  bool doubleSided = false;
 
   glm::vec4 ColorOf(int subMesh) const;
 

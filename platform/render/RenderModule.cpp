@@ -101,7 +101,8 @@ void RenderModule::DrawFrame() {
         if (const auto* body = r->gameObject().GetComponentInParent<Rigidbody>())
           model = poses_.Correction(*body, alpha) * model;
       }
-      renderer_->DrawMesh(filter->mesh(), model, r->colors.data(), r->colors.size());
+      renderer_->DrawMesh(filter->mesh(), model, r->colors.data(), r->colors.size(),
+                          r->doubleSided);
       if (r->castShadows) {
         const Bounds& local = filter->mesh()->bounds();
         const glm::vec3 centre(model * glm::vec4(local.center, 1.0f));

@@ -85,26 +85,29 @@ void main() {
 }
 )";
 
+// The part of the view above the horizon as a fan of up to five corners, at the far plane: drawn
+// after the meshes with the depth test, it shades only the sky that nothing covers. Below the
+// horizon the sky is its horizon colour, which the frame is cleared to.
 constexpr const char* kSkyVertex = R"(#version 300 es
-out vec2 vNdc;
+uniform vec2 uCorners[5];
+uniform mat4 uInverseViewProjection;
+out vec4 vFar;
 void main() {
-  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  vNdc = p;
-  gl_Position = vec4(p, 0.0, 1.0);
+  vec2 p = uCorners[gl_VertexID];
+  vFar = uInverseViewProjection * vec4(p, 1.0, 1.0);
+  gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 constexpr const char* kSkyFragment = R"(#version 300 es
 precision highp float;
-in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
+in vec4 vFar;
 uniform vec3 uCameraPosition;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 out vec4 fragColor;
 void main() {
-  vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(far.xyz / far.w - uCameraPosition);
+  vec3 dir = normalize(vFar.xyz / vFar.w - uCameraPosition);
   float t = pow(clamp(dir.y, 0.0, 1.0), 0.6);
   fragColor = vec4(mix(uHorizon, uTop, t), 1.0);
 }
@@ -180,6 +183,62 @@ void Stream(GLuint buffer, std::size_t& capacity, const void* data, std::size_t 
   if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
 }
 
+// Which faces of a batch are drawn; part of the sort key, so each batch has one.
+enum class Faces : std::uint64_t {
+  Front = 0,     // clockwise on screen, as meshes are wound
+  Mirrored = 1,  // a transform with a negative determinant turns the winding round
+  Both = 2,      // double-sided
+};
+
+// Sort key: mesh slot (21 bits), backdrop (1), faces (2), submesh (12), instance index (28).
+constexpr int kIndexBits = 28;
+constexpr int kSubMeshBits = 12;
+constexpr int kFacesBits = 2;
+constexpr int kSlotShift = kSubMeshBits + kFacesBits + 1;
+constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << kIndexBits) - 1;
+// An instance wider than this (metres, across x or z) is a backdrop, such as the ground under a
+// level: batched apart from smaller instances of its mesh, so it is drawn after what stands on
+// it and the depth test spares the pixels they cover.
+constexpr float kBackdropSize = 200.0f;
+
+// The world box around a mesh's bounds under a transform.
+Bounds WorldBounds(const Bounds& local, const glm::mat4& localToWorld) {
+  const glm::mat3 m(localToWorld);
+  const glm::mat3 absolute(glm::abs(m[0]), glm::abs(m[1]), glm::abs(m[2]));
+  return {glm::vec3(localToWorld * glm::vec4(local.center, 1.0f)), absolute * local.extents};
+}
+
+// Distance from a point to the nearest point of a box (0 inside it).
+float DistanceTo(const Bounds& box, const glm::vec3& point) {
+  return glm::length(glm::max(glm::abs(point - box.center) - box.extents, glm::vec3(0.0f)));
+}
+
+// The corners, in normalised device coordinates, of the part of the view whose rays rise above
+// the horizon; returns how many (0 when the view shows no sky, else 3 to 5, in fan order).
+int SkyCorners(const glm::mat4& inverseViewProjection, const glm::vec3& cameraPosition,
+               glm::vec2 (&out)[5]) {
+  // A far-plane point's height over the camera, times its homogeneous w, is linear across the
+  // view, and w has one sign over it.
+  const glm::vec3 yRow(inverseViewProjection[0].y, inverseViewProjection[1].y,
+                       inverseViewProjection[2].y + inverseViewProjection[3].y);
+  const glm::vec3 wRow(inverseViewProjection[0].w, inverseViewProjection[1].w,
+                       inverseViewProjection[2].w + inverseViewProjection[3].w);
+  const float sign = wRow.z < 0.0f ? -1.0f : 1.0f;
+  auto rise = [&](const glm::vec2& p) {
+    const glm::vec3 q(p, 1.0f);
+    return sign * (glm::dot(yRow, q) - cameraPosition.y * glm::dot(wRow, q));
+  };
+  static constexpr glm::vec2 kView[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  int count = 0;
+  for (int i = 0; i < 4; ++i) {
+    const glm::vec2 &a = kView[i], &b = kView[(i + 1) % 4];
+    const float ra = rise(a), rb = rise(b);
+    if (ra >= 0.0f) out[count++] = a;
+    if ((ra >= 0.0f) != (rb >= 0.0f) && count < 5) out[count++] = a + (b - a) * (ra / (ra - rb));
+  }
+  return count >= 3 ? count : 0;
+}
+
 constexpr std::size_t kReservedInstances = 2048;
 constexpr std::size_t kReservedQuads = 4096;  // shadows, and bursts of seven glows each
 constexpr int kInstanceFirstAttribute = 2;
@@ -191,6 +250,8 @@ Renderer::Renderer() {
   // Room for a busy level from the start, so objects appearing in play (fragments, bursts) do not
   // grow the lists mid-level.
   instances_.reserve(kReservedInstances);
+  distances_.reserve(kReservedInstances);
+  batches_.reserve(kReservedInstances);
   sorted_.reserve(kReservedInstances);
   keys_.reserve(kReservedInstances);
   shadows_.reserve(kReservedQuads);
@@ -240,6 +301,7 @@ void Renderer::Begin(const FrameCamera& camera, const RenderEnvironment& environ
   sunDirection_ = length > 1e-5f ? sunDirection / length : glm::vec3(0, -1, 0);
   sunColor_ = sunColor;
   instances_.clear();
+  distances_.clear();
   keys_.clear();
   shadows_.clear();
   discs_.clear();
@@ -329,23 +391,32 @@ void Renderer::ReleaseUnusedMeshes() {
 }
 
 void Renderer::DrawMesh(const std::shared_ptr<const Mesh>& mesh, const glm::mat4& localToWorld,
-                        const glm::vec4* colors, std::size_t colorCount) {
+                        const glm::vec4* colors, std::size_t colorCount, bool doubleSided) {
   if (mesh == nullptr || mesh->vertexCount() == 0) return;
   const auto found = slotOfMesh_.find(mesh.get());
   const int slot = found != slotOfMesh_.end() ? found->second : Upload(mesh);
-  const glm::mat3 normal = glm::inverseTranspose(glm::mat3(localToWorld));
-  // The sort key has room for 4096 submeshes a mesh.
-  const int subMeshes = std::min(mesh->subMeshCount(), 4096);
+  const glm::mat3 linear(localToWorld);
+  const glm::mat3 normal = glm::inverseTranspose(linear);
+  const Faces faces = doubleSided                    ? Faces::Both
+                      : glm::determinant(linear) < 0 ? Faces::Mirrored
+                                                     : Faces::Front;
+  const Bounds world = WorldBounds(mesh->bounds(), localToWorld);
+  const bool backdrop = 2.0f * glm::max(world.extents.x, world.extents.z) > kBackdropSize;
+  const float distance = DistanceTo(world, camera_.position);
+  const std::uint64_t group = static_cast<std::uint64_t>(slot) << kSlotShift |
+                              static_cast<std::uint64_t>(backdrop) << (kSlotShift - 1) |
+                              static_cast<std::uint64_t>(faces) << kSubMeshBits;
+  const int subMeshes = std::min(mesh->subMeshCount(), 1 << kSubMeshBits);
   for (int s = 0; s < subMeshes; ++s) {
     if (mesh->GetTriangles(s).empty()) continue;
     const glm::vec4 color = colorCount == 0
                                 ? glm::vec4(0.8f, 0.8f, 0.8f, 1.0f)
                                 : colors[std::min(static_cast<std::size_t>(s), colorCount - 1)];
     const auto index = static_cast<std::uint64_t>(instances_.size());
-    keys_.push_back(static_cast<std::uint64_t>(slot) << 40 | static_cast<std::uint64_t>(s) << 28 |
-                    index);
+    keys_.push_back((group | static_cast<std::uint64_t>(s)) << kIndexBits | index);
     instances_.push_back({localToWorld, color, glm::vec4(normal[0], 0.0f),
                           glm::vec4(normal[1], 0.0f), glm::vec4(normal[2], 0.0f)});
+    distances_.push_back(distance);
   }
 }
 
@@ -370,8 +441,8 @@ void Renderer::End(unsigned framebuffer, glm::ivec2 size) {
   glClearColor(environment_.skyHorizonColor.r, environment_.skyHorizonColor.g,
                environment_.skyHorizonColor.b, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  DrawSky();
   DrawMeshes();
+  DrawSky();
   DrawQuads(shadows_, QuadStyle::Shadow);
   DrawQuads(discs_, QuadStyle::Disc);
   DrawQuads(billboards_, QuadStyle::Glow);
@@ -380,27 +451,51 @@ void Renderer::End(unsigned framebuffer, glm::ivec2 size) {
 }
 
 void Renderer::DrawSky() {
-  glDisable(GL_DEPTH_TEST);
-  glUseProgram(skyProgram_);
   const glm::mat4 inverse = glm::inverse(camera_.projection * camera_.view);
+  glm::vec2 corners[5];
+  const int count = SkyCorners(inverse, camera_.position, corners);
+  if (count == 0) return;
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glUseProgram(skyProgram_);
+  glUniform2fv(Uniform(skyProgram_, "uCorners"), count, glm::value_ptr(corners[0]));
   glUniformMatrix4fv(Uniform(skyProgram_, "uInverseViewProjection"), 1, GL_FALSE,
                      glm::value_ptr(inverse));
   glUniform3fv(Uniform(skyProgram_, "uCameraPosition"), 1, glm::value_ptr(camera_.position));
   glUniform3fv(Uniform(skyProgram_, "uTop"), 1, glm::value_ptr(environment_.skyTopColor));
   glUniform3fv(Uniform(skyProgram_, "uHorizon"), 1, glm::value_ptr(environment_.skyHorizonColor));
   glBindVertexArray(skyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDrawArrays(GL_TRIANGLE_FAN, 0, count);
   ++stats_.drawCalls;
+  glDepthMask(GL_TRUE);
 }
 
 void Renderer::DrawMeshes() {
   if (keys_.empty()) return;
   std::sort(keys_.begin(), keys_.end());
   sorted_.resize(keys_.size());
-  constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << 28) - 1;
   for (std::size_t i = 0; i < keys_.size(); ++i)
     sorted_[i] = instances_[static_cast<std::size_t>(keys_[i] & kIndexMask)];
   Stream(instanceBuffer_, instanceCapacity_, sorted_.data(), sorted_.size() * sizeof(Instance));
+
+  // Batches nearest first, by their nearest instance, so the depth test rejects what later ones
+  // would paint over again.
+  batches_.clear();
+  for (std::size_t begin = 0; begin < keys_.size();) {
+    Batch batch{keys_[begin] >> kIndexBits, begin, begin, 0.0f};
+    batch.distance = distances_[static_cast<std::size_t>(keys_[begin] & kIndexMask)];
+    while (batch.end < keys_.size() && keys_[batch.end] >> kIndexBits == batch.group) {
+      batch.distance = std::min(
+          batch.distance, distances_[static_cast<std::size_t>(keys_[batch.end] & kIndexMask)]);
+      ++batch.end;
+    }
+    batches_.push_back(batch);
+    begin = batch.end;
+  }
+  std::sort(batches_.begin(), batches_.end(), [](const Batch& a, const Batch& b) {
+    return a.distance != b.distance ? a.distance < b.distance : a.group < b.group;
+  });
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -418,14 +513,25 @@ void Renderer::DrawMeshes() {
   glUniform3fv(Uniform(meshProgram_, "uFogColor"), 1, glm::value_ptr(environment_.fogColor));
   glUniform2f(Uniform(meshProgram_, "uFog"), environment_.fogStart, environment_.fogEnd);
 
-  std::size_t begin = 0;
-  while (begin < keys_.size()) {
-    const std::uint64_t group = keys_[begin] >> 28;
-    std::size_t end = begin + 1;
-    while (end < keys_.size() && keys_[end] >> 28 == group)
-      ++end;
-    const GpuMesh& mesh = meshes_[static_cast<std::size_t>(group >> 12)];
-    const auto& range = mesh.subMeshes[static_cast<std::size_t>(group & 0xfff)];
+  glFrontFace(GL_CW);
+  glCullFace(GL_BACK);
+  std::uint64_t facesSet = ~std::uint64_t{0};
+  for (const Batch& batch : batches_) {
+    const std::uint64_t group = batch.group;
+    const std::size_t begin = batch.begin, end = batch.end;
+    const std::uint64_t faces = group >> kSubMeshBits & ((1u << kFacesBits) - 1);
+    if (faces != facesSet) {
+      facesSet = faces;
+      if (faces == static_cast<std::uint64_t>(Faces::Both)) {
+        glDisable(GL_CULL_FACE);
+      } else {
+        glEnable(GL_CULL_FACE);
+        glFrontFace(faces == static_cast<std::uint64_t>(Faces::Mirrored) ? GL_CCW : GL_CW);
+      }
+    }
+    const GpuMesh& mesh = meshes_[static_cast<std::size_t>(group >> kSlotShift)];
+    const auto& range =
+        mesh.subMeshes[static_cast<std::size_t>(group & ((1u << kSubMeshBits) - 1))];
     glBindVertexArray(mesh.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
     const std::size_t base = begin * sizeof(Instance);
@@ -441,8 +547,9 @@ void Renderer::DrawMeshes() {
     ++stats_.batches;
     stats_.meshInstances += count;
     stats_.triangles += static_cast<std::size_t>(range.count / 3) * static_cast<std::size_t>(count);
-    begin = end;
   }
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
 }
 
 void Renderer::DrawQuads(const std::vector<Quad>& quads, QuadStyle style) {

@@ -43,9 +43,12 @@ class Renderer {
   // Starts collecting a frame. `sunDirection`: world direction the light travels.
   void Begin(const FrameCamera& camera, const RenderEnvironment& environment,
              const glm::vec3& sunDirection, const glm::vec3& sunColor);
-  // Each submesh k takes colors[min(k, count − 1)]; count 0 draws light grey.
+  // Each submesh k takes colors[min(k, count − 1)]; count 0 draws light grey. Only the side a
+  // triangle's winding faces is drawn (clockwise seen from the front, the way the primitives and
+  // generators wind outwards), unless the mesh is `doubleSided` (an open surface seen from both
+  // sides). A mirroring transform keeps the same side visible.
   void DrawMesh(const std::shared_ptr<const Mesh>& mesh, const glm::mat4& localToWorld,
-                const glm::vec4* colors, std::size_t colorCount);
+                const glm::vec4* colors, std::size_t colorCount, bool doubleSided = false);
   // A soft dark disc lying on the horizontal plane through `centre` (world, metres).
   void DrawBlobShadow(const glm::vec3& centre, float radius);
   // A camera-facing glow at `centre` (world) `size` metres across: additive, or a soft disc
@@ -63,6 +66,11 @@ class Renderer {
   struct GpuMesh;
   struct Instance;
   struct Quad;
+  struct Batch {
+    std::uint64_t group;     // the sort key without its instance index
+    std::size_t begin, end;  // instances, in draw order
+    float distance;          // from the camera to the nearest instance's bounds, metres
+  };
   int Upload(const std::shared_ptr<const Mesh>& mesh);
   void DrawSky();
   void DrawMeshes();
@@ -79,7 +87,9 @@ class Renderer {
 
   std::vector<Instance> instances_;  // in submission order
   std::vector<Instance> sorted_;     // in draw order
-  std::vector<std::uint64_t> keys_;  // mesh slot, submesh, instance index
+  std::vector<float> distances_;     // per instance in submission order
+  std::vector<std::uint64_t> keys_;  // mesh slot, backdrop, faces, submesh, instance index
+  std::vector<Batch> batches_;       // nearest first
   std::vector<Quad> shadows_, discs_, billboards_;
 
   FrameCamera camera_;

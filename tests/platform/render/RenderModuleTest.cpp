@@ -1,5 +1,6 @@
 #include "platform/render/RenderModule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -158,6 +159,75 @@ TEST_F(RenderModuleTest, AnyAspectKeepsShapesUndistorted) {
     const glm::vec2 e = extent(size);
     EXPECT_NEAR(e.x, e.y, 2.0f) << size.x << "x" << size.y;
     EXPECT_NEAR(share, e.y / static_cast<float>(size.y), 0.02f) << size.x << "x" << size.y;
+  }
+}
+
+TEST_F(RenderModuleTest, OnlyTheSideATriangleFacesIsDrawnUnlessDoubleSided) {
+  const glm::ivec2 size(160, 120);
+  struct Case {
+    const char* name;
+    glm::vec3 position;  // of a red box 4 m wide; the camera stands at the origin
+    glm::vec3 scale;
+    bool doubleSided;
+    bool seen;
+  };
+  const Case cases[] = {
+      {"outside", {0, 0, 8}, {1, 1, 1}, false, true},
+      {"outside, mirrored", {0, 0, 8}, {-1, 1, 1}, false, true},
+      {"outside, mirrored twice", {0, 0, 8}, {-1, -1, 1}, false, true},
+      {"outside, double-sided", {0, 0, 8}, {1, 1, 1}, true, true},
+      {"inside", {0, 0, 0}, {1, 1, 1}, false, false},
+      {"inside, mirrored", {0, 0, 0}, {1, 1, -1}, false, false},
+      {"inside, double-sided", {0, 0, 0}, {1, 1, 1}, true, true},
+  };
+  for (const Case& c : cases) {
+    auto& box = AddShape(PrimitiveShape::Box, c.position, {1, 0, 0, 1}, glm::vec3(4.0f));
+    box.transform().SetLocalScale(c.scale);
+    box.castShadows = false;
+    box.doubleSided = c.doubleSided;
+    const int red = CountRed(Capture(size));
+    if (c.seen)
+      EXPECT_GT(red, 200) << c.name;
+    else
+      EXPECT_EQ(0, red) << c.name << ": its inner faces are its back faces";
+    engine.DestroyImmediate(box.gameObject());
+  }
+}
+
+TEST_F(RenderModuleTest, TheSkyRunsFromTheHorizonColourUpAtAnyTilt) {
+  const glm::ivec2 size(160, 120);
+  const RenderEnvironment sky;
+  const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
+  const float t = std::tan(glm::radians(kFov) * 0.5f);
+  // Pitch (down is positive), yaw and roll in degrees.
+  const glm::vec3 tilts[] = {{0, 0, 0},    {25, 40, 0}, {-60, 0, 0}, {10, 0, 30},
+                             {-5, 0, -70}, {89, 0, 0},  {-89, 0, 0}, {40, -30, 160}};
+  for (const glm::vec3& tilt : tilts) {
+    camera->transform().SetRotation(math::Euler(tilt));
+    const Image image = Capture(size);
+    int off = 0, skyPixels = 0;
+    for (int y = 0; y < size.y; ++y)
+      for (int x = 0; x < size.x; ++x) {
+        // The pixel's ray by the pinhole model, and the sky's colour along it.
+        const float nx = (static_cast<float>(x) + 0.5f) / static_cast<float>(size.x) * 2.0f - 1.0f;
+        const float ny = 1.0f - (static_cast<float>(y) + 0.5f) / static_cast<float>(size.y) * 2.0f;
+        const glm::vec3 ray =
+            glm::normalize(camera->transform().rotation() * glm::vec3(nx * t * aspect, ny * t, 1));
+        const float rise = std::pow(std::clamp(ray.y, 0.0f, 1.0f), 0.6f);
+        const glm::vec3 expected = glm::mix(sky.skyHorizonColor, sky.skyTopColor, rise) * 255.0f;
+        const glm::ivec4 got(image.At(x, y));
+        const float worst = glm::max(std::abs(expected.r - static_cast<float>(got.r)),
+                                     std::max(std::abs(expected.g - static_cast<float>(got.g)),
+                                              std::abs(expected.b - static_cast<float>(got.b))));
+        // The colour climbs steeply just above the horizon, where a pixel straddling it mixes
+        // its samples.
+        if (worst > (rise < 0.2f ? 14.0f : 3.0f)) ++off;
+        if (rise > 0.2f) ++skyPixels;
+      }
+    EXPECT_EQ(0, off) << "tilt " << tilt.x << ", " << tilt.y << ", " << tilt.z;
+    if (tilt.x < 0.0f) {
+      EXPECT_GT(skyPixels, size.x * size.y / 3) << "looking up: sky";
+    }
   }
 }
 
