@@ -111,9 +111,9 @@ void RenderModule::DrawFrame() {
         const glm::vec3 extents = absolute * local.extents;
         if (2.0f * glm::max(extents.x, extents.z) > maxShadowCasterSize) continue;
         const float bottom = centre.y - extents.y;
-        float surface = shadowPlaneHeight;
-        const bool found =
-            !findShadowSurface || findShadowSurface({centre.x, bottom - 0.02f, centre.z}, surface);
+        SurfaceHit hit;
+        const bool found = FindSurface({centre.x, bottom - 0.02f, centre.z}, hit);
+        const float surface = hit.point.y;
         // Bodies above the surface cast; the track itself, things sunk into it and flat marks
         // lying on it do not.
         const bool lyingFlat =
@@ -135,13 +135,20 @@ void RenderModule::DrawFrame() {
       const glm::vec3 centre = e->transform().position();
       glm::vec4 color = e->startColor;
       color.a *= 1.0f - t;
-      renderer_->DrawBillboard(centre, e->startSize * (1.0f + 2.0f * t), color, e->additive);
+      const float size = e->startSize * (1.0f + 2.0f * t);
+      // A covering effect fades into the ground it stands on, over a quarter of its size, rather
+      // than being cut off by it; glows are brought in front of the surfaces near them.
+      GroundPlane ground;
+      SurfaceHit hit;
+      if (!e->additive && FindSurface(centre, hit))
+        ground = {hit.normal, glm::dot(hit.normal, hit.point), 0.25f * size};
+      renderer_->DrawBillboard(centre, size, color, e->additive, ground);
       constexpr int kSparks = 6;
       for (int i = 0; i < kSparks; ++i) {
         const float a = 6.2831853f * static_cast<float>(i) / kSparks;
         const glm::vec3 offset(glm::cos(a), 0.6f + 0.4f * glm::sin(3.0f * a), glm::sin(a));
         renderer_->DrawBillboard(centre + offset * (e->startSize * 1.5f * t), e->startSize * 0.4f,
-                                 color, e->additive);
+                                 color, e->additive, ground);
       }
     }
   }
@@ -152,22 +159,28 @@ void RenderModule::DrawFrame() {
   if (++framesDrawn_ % kReleaseInterval == 0) renderer_->ReleaseUnusedMeshes();
 }
 
+bool RenderModule::FindSurface(const glm::vec3& from, SurfaceHit& hit) const {
+  hit = {{from.x, shadowPlaneHeight, from.z}, {0.0f, 1.0f, 0.0f}};
+  return !findShadowSurface || findShadowSurface(from, hit);
+}
+
 void RenderModule::WritePng(const std::filesystem::path& path) {
   context_->ReadPixels(readback_);
   platform::WritePng(path, readback_);
 }
 
-std::function<bool(const glm::vec3&, float&)> PhysicsShadowSurface() {
+std::function<bool(const glm::vec3&, SurfaceHit&)> PhysicsShadowSurface() {
   // From a little above the caster's bottom, so a body resting on the track finds the road's top
   // rather than the underside of the road collider it starts in; triggers cast nothing.
-  return [](const glm::vec3& from, float& surfaceY) {
+  return [](const glm::vec3& from, SurfaceHit& surface) {
     PhysicsWorld* world = PhysicsWorld::TryGet();
     if (world == nullptr) return true;  // the plane it was given
     RaycastHit hit;
     if (!world->Raycast(from + glm::vec3(0.0f, 0.15f, 0.0f), {0, -1, 0}, hit, 50.0f, kAllLayers,
                         QueryTriggers::Ignore))
       return false;
-    surfaceY = hit.point.y;
+    surface.point = hit.point;
+    surface.normal = hit.normal;
     return true;
   };
 }

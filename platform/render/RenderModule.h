@@ -18,6 +18,12 @@ class MeshRenderer;
 class ParticleEffect;
 class Rigidbody;
 
+// The surface found straight below a point (world).
+struct SurfaceHit {
+  glm::vec3 point{0.0f};
+  glm::vec3 normal{0.0f, 1.0f, 0.0f};  // unit
+};
+
 // Draws the loaded scenes in the frame's render step: every enabled MeshRenderer with a mesh,
 // from the main camera, lit by the first DirectionalLight, under the first RenderSettings (or
 // the defaults), with blob shadows under shadow casters and glows for playing particle effects.
@@ -41,11 +47,13 @@ class RenderModule final : public EngineModule {
   // Writes the last presented frame; throws std::runtime_error when the file cannot be written.
   void WritePng(const std::filesystem::path& path);
 
-  // Finds the surface a blob shadow falls on: given the world point just under a caster's
-  // bounds, sets the world height of the surface straight below and returns true, or returns
-  // false when there is none (the caster then casts nothing). Called for every caster each
-  // frame, so it must not allocate. Unset: shadows fall on the plane y = shadowPlaneHeight.
-  std::function<bool(const glm::vec3& from, float& surfaceY)> findShadowSurface;
+  // Finds the surface straight below a world point: sets where it was hit and its normal and
+  // returns true, or returns false when there is none. A blob shadow falls on it from the point
+  // just under a caster's bounds (none when there is no surface), and a covering effect (a
+  // particle effect with `additive` off) fades out where it meets it. Called for every caster
+  // and covering effect each frame, so it must not allocate. Unset: the surface is the plane
+  // y = shadowPlaneHeight.
+  std::function<bool(const glm::vec3& from, SurfaceHit& hit)> findShadowSurface;
   float shadowPlaneHeight = 0.0f;  // world y, metres
   // Off: the frame's render step draws nothing, and the owner calls DrawFrame when it wants a
   // picture (a run faster than the screen draws only its last frame of each screen refresh).
@@ -70,6 +78,9 @@ class RenderModule final : public EngineModule {
   std::vector<Camera*> cameras_;
   std::vector<MeshRenderer*> meshRenderers_;
   std::vector<ParticleEffect*> effects_;
+  // The surface under `from`, or the plane y = shadowPlaneHeight without a finder.
+  bool FindSurface(const glm::vec3& from, SurfaceHit& hit) const;
+
   PoseInterpolator poses_;
   Image readback_;
   std::int64_t framesDrawn_ = 0;
@@ -83,7 +94,7 @@ void CaptureImage(Engine& engine, glm::ivec2 size, Image& out);
 // A findShadowSurface that ray casts straight down through the engine's physics world (all
 // layers, solid colliders only, from 0.15 m above the caster's bottom, up to 50 m); without a world
 // shadows stay on the plane y = shadowPlaneHeight.
-std::function<bool(const glm::vec3&, float&)> PhysicsShadowSurface();
+std::function<bool(const glm::vec3&, SurfaceHit&)> PhysicsShadowSurface();
 
 // The same as CaptureImage, written as a PNG file; throws std::runtime_error when it cannot be
 // written.

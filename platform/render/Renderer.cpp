@@ -31,6 +31,7 @@ struct Renderer::Instance {
 struct Renderer::Quad {
   glm::vec4 centreAndSize;
   glm::vec4 color;
+  glm::vec4 ground;  // normal and offset of the ground plane, over its fade distance
 };
 
 namespace {
@@ -117,6 +118,7 @@ constexpr const char* kQuadVertex = R"(#version 300 es
 layout(location = 0) in vec2 aCorner;
 layout(location = 1) in vec4 aCentreAndSize;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aGround;
 uniform mat4 uViewProjection;
 uniform vec3 uAxisX;
 uniform vec3 uAxisY;
@@ -124,6 +126,8 @@ uniform vec3 uCameraPosition;
 uniform highp int uStyle;  // 0 shadow, 1 disc, 2 glow
 out vec2 vCorner;
 out vec4 vColor;
+// Height over the ground, in units of the distance over which the quad fades into it.
+out float vRise;
 void main() {
   vec3 centre = aCentreAndSize.xyz;
   float size = aCentreAndSize.w;
@@ -146,6 +150,7 @@ void main() {
   vec3 world = centre + (uAxisX * aCorner.x + uAxisY * aCorner.y) * size;
   vCorner = aCorner;
   vColor = aColor;
+  vRise = dot(aGround.xyz, world) - aGround.w;
   gl_Position = uViewProjection * vec4(world, 1.0);
 }
 )";
@@ -154,16 +159,19 @@ constexpr const char* kQuadFragment = R"(#version 300 es
 precision highp float;
 in vec2 vCorner;
 in vec4 vColor;
+in float vRise;
 uniform highp int uStyle;
 out vec4 fragColor;
 void main() {
   float r = length(vCorner);
   if (r > 1.0) discard;
+  // Nothing left where the quad meets the ground, so no straight cut shows there.
+  float ground = smoothstep(0.0, 1.0, vRise);
   if (uStyle == 2) {
-    float glow = 1.0 - smoothstep(0.0, 1.0, r);
+    float glow = (1.0 - smoothstep(0.0, 1.0, r)) * ground;
     fragColor = vec4(vColor.rgb * vColor.a * glow, 1.0);
   } else if (uStyle == 1) {
-    fragColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.2, 1.0, r)));
+    fragColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.2, 1.0, r)) * ground);
   } else {
     fragColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.35, 1.0, r)));
   }
@@ -421,12 +429,17 @@ void Renderer::DrawMesh(const std::shared_ptr<const Mesh>& mesh, const glm::mat4
 }
 
 void Renderer::DrawBlobShadow(const glm::vec3& centre, float radius) {
-  shadows_.push_back({glm::vec4(centre, radius), glm::vec4(0, 0, 0, environment_.shadowStrength)});
+  const GroundPlane none;
+  shadows_.push_back({glm::vec4(centre, radius), glm::vec4(0, 0, 0, environment_.shadowStrength),
+                      glm::vec4(none.normal, none.offset)});
 }
 
 void Renderer::DrawBillboard(const glm::vec3& centre, float size, const glm::vec4& color,
-                             bool additive) {
-  (additive ? billboards_ : discs_).push_back({glm::vec4(centre, size * 0.5f), color});
+                             bool additive, const GroundPlane& ground) {
+  const float fade = std::max(ground.fade, 1e-3f);
+  (additive ? billboards_ : discs_)
+      .push_back(
+          {glm::vec4(centre, size * 0.5f), color, glm::vec4(ground.normal, ground.offset) / fade});
 }
 
 void Renderer::End(unsigned framebuffer, glm::ivec2 size) {
@@ -580,7 +593,7 @@ void Renderer::DrawQuads(const std::vector<Quad>& quads, QuadStyle style) {
   glUniform3fv(Uniform(quadProgram_, "uCameraPosition"), 1, glm::value_ptr(camera_.position));
   glBindVertexArray(quadVao_);
   glBindBuffer(GL_ARRAY_BUFFER, quadBuffer_);
-  for (GLuint a = 1; a <= 2; ++a) {
+  for (GLuint a = 1; a <= 3; ++a) {
     glEnableVertexAttribArray(a);
     glVertexAttribDivisor(a, 1);
     glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, sizeof(Quad),

@@ -21,6 +21,14 @@ struct RenderStats {
   std::size_t uploadedMeshes = 0;  // meshes living on the GPU
 };
 
+// A plane a billboard fades out into: the points p with dot(normal, p) = offset (world). The
+// billboard is gone at the plane and at full strength `fade` metres above it.
+struct GroundPlane {
+  glm::vec3 normal{0.0f, 1.0f, 0.0f};  // unit, pointing to where the billboard shows
+  float offset = -1e30f;               // none: far below everything
+  float fade = 1.0f;                   // metres, above 0
+};
+
 // The view a frame is drawn from.
 struct FrameCamera {
   glm::mat4 view{1.0f};        // world to camera space
@@ -52,9 +60,10 @@ class Renderer {
   // A soft dark disc lying on the horizontal plane through `centre` (world, metres).
   void DrawBlobShadow(const glm::vec3& centre, float radius);
   // A camera-facing glow at `centre` (world) `size` metres across: additive, or a soft disc
-  // of `color` over what is behind it (alpha blended).
+  // of `color` over what is behind it (alpha blended); either fades out towards its rim and into
+  // `ground`.
   void DrawBillboard(const glm::vec3& centre, float size, const glm::vec4& color,
-                     bool additive = true);
+                     bool additive = true, const GroundPlane& ground = {});
   // Draws what was collected into `framebuffer`, a `size` pixels drawable.
   void End(unsigned framebuffer, glm::ivec2 size);
 

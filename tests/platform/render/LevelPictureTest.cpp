@@ -439,5 +439,34 @@ TEST_F(LevelPictureTest, AParticleBurstBrightensThePixelsAroundAHit) {
   EXPECT_EQ(0, farChanged);
 }
 
+TEST_F(LevelPictureTest, ABarrelsExplosionShowsNoStraightEdge) {
+  // Level_7: a rocket into a barrel sets off the chain beside it. The fire dome and its cloud
+  // stand on the road; where their quads meet it they fade out instead of ending in a line.
+  world = std::make_unique<vantor::testing::GameWorld>(VANTOR_ASSETS, nullptr, 1, 6);
+  auto blasts = [&] {
+    std::vector<ParticleEffect*> effects, playing;
+    world->engine.FindObjectsOfType(effects);
+    for (ParticleEffect* e : effects)
+      if (e->isActiveAndEnabled() && e->IsPlaying() && e->gameObject().name() == "TNTExplosion")
+        playing.push_back(e);
+    return playing;
+  };
+  while (blasts().empty() || blasts().front()->ElapsedTime() < 0.15f) {
+    world->Frame();
+    ASSERT_LT(world->engine.time().time, 120.0) << "no barrel went off";
+  }
+  VANTOR_ADD_RENDERER();
+  const std::vector<ParticleEffect*> fire = blasts();
+  ASSERT_GT(Pixel(fire.front()->transform().position()).z, 1.0f) << "in front of the camera";
+  const Image with = Capture();
+  for (ParticleEffect* e : fire)
+    e->SetEnabled(false);
+  const Image without = Capture();
+  for (ParticleEffect* e : fire)
+    e->SetEnabled(true);
+  ASSERT_GT(Changed(with, without).Count(), 200) << "the explosion is seen";
+  EXPECT_LT(testing::LongestStraightEdge(with, without, 32), 6);
+}
+
 }  // namespace
 }  // namespace platform

@@ -348,6 +348,44 @@ TEST_F(RenderModuleTest, ACoveringEffectShowsItsColourOverABrightBackground) {
   }
 }
 
+// A fire dome on the ground, as a barrel's explosion starts: it fades into the ground where its
+// quad meets it, so no straight edge of it shows.
+TEST_F(RenderModuleTest, ACoveringEffectFadesIntoTheGroundWithoutAStraightEdge) {
+  const glm::ivec2 size(320, 240);
+  AddShape(PrimitiveShape::Box, {0, -0.5f, 10}, {0.5f, 0.5f, 0.5f, 1}, {60, 1, 60}).castShadows =
+      false;
+  camera->transform().SetPosition({0, 4.0f, 0});
+  camera->transform().SetRotation(math::Euler({25, 0, 0}));
+  auto& effect = engine.CreateGameObject("Fire", &scene).AddComponent<ParticleEffect>();
+  effect.transform().SetPosition({0, 0, 9});
+  effect.startColor = {1.0f, 0.5f, 0.12f, 0.9f};
+  effect.startSize = 3.0f;
+  effect.duration = 10.0f;
+  effect.additive = false;
+  const Image without = Capture(size);
+  effect.Play();
+  const Image with = Capture(size);
+  const glm::vec3 v = camera->WorldToViewportPoint({0, 1.0f, 9}, 4.0f / 3.0f);
+  const glm::ivec2 dome(static_cast<int>(v.x * size.x), static_cast<int>((1.0f - v.y) * size.y));
+  ASSERT_GT(std::abs(with.At(dome.x, dome.y).b - without.At(dome.x, dome.y).b), 40)
+      << "the dome shows above where it stands";
+  // A cut leaves a row of steps of 50 and more; the dome's soft rim changes by under 30 a pixel.
+  constexpr int kStep = 32;
+  EXPECT_LT(testing::LongestStraightEdge(with, without, kStep), 6);
+
+  // The ground it fades into is the one the finder reports, here a slope.
+  module->findShadowSurface = [](const glm::vec3& from, SurfaceHit& hit) {
+    hit.point = {from.x, 0.0f, from.z};
+    hit.normal = glm::normalize(glm::vec3(0.3f, 1.0f, 0.0f));
+    return true;
+  };
+  EXPECT_LT(testing::LongestStraightEdge(Capture(size), without, kStep), 6);
+  // With no ground found under it nothing fades, and the flat floor cuts the dome off: the edge
+  // the checks above look for.
+  module->findShadowSurface = [](const glm::vec3&, SurfaceHit&) { return false; };
+  EXPECT_GT(testing::LongestStraightEdge(Capture(size), without, kStep), 20);
+}
+
 TEST_F(RenderModuleTest, ShadowCasterDarkensTheGroundUnderIt) {
   const glm::ivec2 size(160, 120);
   camera->transform().SetPosition({0, 4, 0});
@@ -372,9 +410,9 @@ TEST_F(RenderModuleTest, ShadowCasterDarkensTheGroundUnderIt) {
   // A surface finder decides where the shadow lies, and that there is none over a gap.
   ball.castShadows = true;
   std::vector<glm::vec3> asked;
-  module->findShadowSurface = [&](const glm::vec3& from, float& y) {
+  module->findShadowSurface = [&](const glm::vec3& from, SurfaceHit& hit) {
     asked.push_back(from);
-    y = 0.0f;
+    hit.point = {from.x, 0.0f, from.z};
     return from.x < 1.0f && from.x > -1.0f;
   };
   EXPECT_EQ(shaded.At(under.x, under.y), Capture(size).At(under.x, under.y));
