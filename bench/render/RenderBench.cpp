@@ -238,7 +238,14 @@ void BM_LevelFrame(benchmark::State& state) {
   }
   ReportFrames(state, *module, empty, seconds, allocations, frames);
 }
-BENCHMARK(BM_LevelFrame)->ArgName("samples")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+// Two seconds each: the machine's speed wanders within a run, and the ratio settles over a few
+// dozen frame pairs.
+BENCHMARK(BM_LevelFrame)
+    ->ArgName("samples")
+    ->Arg(1)
+    ->Arg(4)
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
