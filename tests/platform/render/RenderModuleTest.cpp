@@ -259,9 +259,16 @@ TEST_F(RenderModuleTest, AFrameAllocatesNothingOnceWarm) {
     AddShape(static_cast<PrimitiveShape>(i % 6),
              {static_cast<float>(i % 20) - 10.0f, 0.5f, 5.0f + static_cast<float>(i / 20)},
              {0.2f * static_cast<float>(i % 5), 0.5f, 0.8f, 1.0f});
-  auto& effect = engine.CreateGameObject("Burst", &scene).AddComponent<ParticleEffect>();
-  effect.duration = 100.0f;
-  effect.Play();
+  for (const bool additive : {true, false}) {
+    auto& effect = engine.CreateGameObject("Burst", &scene).AddComponent<ParticleEffect>();
+    effect.duration = 100.0f;
+    effect.additive = additive;
+    effect.Play();
+  }
+  module->findShadowSurface = [](const glm::vec3& from, SurfaceHit& hit) {
+    hit.point = {from.x, 0.0f, from.z};
+    return true;
+  };
   module->DrawFrame();
   module->DrawFrame();
   const std::size_t before = vantor::testing::AllocationCount();
