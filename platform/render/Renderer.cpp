@@ -48,12 +48,13 @@ layout(location = 7) in vec4 aNormal0;
 layout(location = 8) in vec4 aNormal1;
 layout(location = 9) in vec4 aNormal2;
 uniform mat4 uViewProjection;
+uniform vec3 uCameraPosition;
 out vec3 vNormal;
-out vec3 vWorld;
+out vec3 vIncident;
 out vec3 vColor;
 void main() {
   vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
-  vWorld = world.xyz;
+  vIncident = world.xyz - uCameraPosition;
   vNormal = mat3(aNormal0.xyz, aNormal1.xyz, aNormal2.xyz) * aNormal;
   vColor = aColor.rgb;
   gl_Position = uViewProjection * world;
@@ -63,25 +64,25 @@ void main() {
 constexpr const char* kMeshFragment = R"(#version 300 es
 precision highp float;
 in vec3 vNormal;
-in vec3 vWorld;
+in vec3 vIncident;
 in vec3 vColor;
-uniform vec3 uCameraPosition;
-uniform vec3 uLightDirection;
-uniform vec3 uLightColor;
+uniform vec3 uToLight;    // towards the sun, over 1.25: the light wraps a quarter past the side
+uniform vec3 uLightColor; // times 0.7
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 uniform vec3 uFogColor;
-uniform vec2 uFog;
+uniform vec2 uFog;  // metres where fog begins, 1 / metres over which it thickens (0: no fog)
 out vec4 fragColor;
+// Every pixel of a mesh runs this, so what does not change across the frame is worked out once
+// on the CPU.
 void main() {
-  vec3 incident = vWorld - uCameraPosition;
   vec3 n = normalize(vNormal);
   // Open meshes (track surfaces) are seen from both sides.
-  n = faceforward(n, incident, n);
-  float wrap = clamp((dot(n, -uLightDirection) + 0.25) / 1.25, 0.0, 1.0);
+  n = faceforward(n, vIncident, n);
+  float wrap = clamp(dot(n, uToLight) + 0.2, 0.0, 1.0);
   vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-  vec3 lit = vColor * (ambient + uLightColor * wrap * 0.7);
-  float fog = uFog.y > uFog.x ? clamp((length(incident) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0) : 0.0;
+  vec3 lit = vColor * (ambient + uLightColor * wrap);
+  float fog = clamp((length(vIncident) - uFog.x) * uFog.y, 0.0, 1.0);
   fragColor = vec4(mix(lit, uFogColor, fog * fog), 1.0);
 }
 )";
@@ -517,14 +518,18 @@ void Renderer::DrawMeshes() {
   glUniformMatrix4fv(Uniform(meshProgram_, "uViewProjection"), 1, GL_FALSE,
                      glm::value_ptr(viewProjection));
   glUniform3fv(Uniform(meshProgram_, "uCameraPosition"), 1, glm::value_ptr(camera_.position));
-  glUniform3fv(Uniform(meshProgram_, "uLightDirection"), 1, glm::value_ptr(sunDirection_));
-  glUniform3fv(Uniform(meshProgram_, "uLightColor"), 1, glm::value_ptr(sunColor_));
+  const glm::vec3 toLight = -sunDirection_ / 1.25f;
+  const glm::vec3 lightColor = sunColor_ * 0.7f;
+  glUniform3fv(Uniform(meshProgram_, "uToLight"), 1, glm::value_ptr(toLight));
+  glUniform3fv(Uniform(meshProgram_, "uLightColor"), 1, glm::value_ptr(lightColor));
   glUniform3fv(Uniform(meshProgram_, "uAmbientSky"), 1,
                glm::value_ptr(environment_.ambientSkyColor));
   glUniform3fv(Uniform(meshProgram_, "uAmbientGround"), 1,
                glm::value_ptr(environment_.ambientGroundColor));
   glUniform3fv(Uniform(meshProgram_, "uFogColor"), 1, glm::value_ptr(environment_.fogColor));
-  glUniform2f(Uniform(meshProgram_, "uFog"), environment_.fogStart, environment_.fogEnd);
+  const float fogRange = environment_.fogEnd - environment_.fogStart;
+  glUniform2f(Uniform(meshProgram_, "uFog"), environment_.fogStart,
+              fogRange > 0.0f ? 1.0f / fogRange : 0.0f);
 
   glFrontFace(GL_CW);
   glCullFace(GL_BACK);
