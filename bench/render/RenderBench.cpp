@@ -9,10 +9,12 @@
 // - a real level (Level_4 from assets/, ridden by the autopilot): its picture at 1 and 4 samples
 //   a pixel (goal: at most 4 empty frames at 4 samples, the window's), and the capture loop, the
 //   whole game frame with its picture, with draw calls and allocations.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
@@ -47,32 +49,42 @@ double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// The reference of the ratios: empty frames on a context of their own, one drawn after each
-// measured frame. Each side makes its own context current, as a frame does.
-class EmptyFrames {
+// The measured frames and their reference: empty frames on a context of their own, one drawn
+// after each measured frame (each side makes its own context current, as a frame does). The
+// ratio is of the median frames, so a frame the shared machine preempted counts for no more
+// than any other.
+class FramePairs {
  public:
-  explicit EmptyFrames(int samples) : context_(kSize, samples) {
+  explicit FramePairs(int samples) : context_(kSize, samples) {
+    measured_.reserve(kRoom);
+    empty_.reserve(kRoom);
     for (int i = 0; i < 5; ++i)
-      Draw();
-    seconds_ = 0.0;
-    frames_ = 0;
+      DrawEmpty();
+    empty_.clear();
   }
-  void Draw() {
+  void Measured(double seconds) {
+    if (measured_.size() < kRoom) measured_.push_back(seconds);
+  }
+  void DrawEmpty() {
     const auto start = Clock::now();
     context_.MakeCurrent();
     ClearAndPresent(context_);
-    seconds_ += Seconds(start);
-    ++frames_;
+    if (empty_.size() < kRoom) empty_.push_back(Seconds(start));
   }
-  // Measured frame seconds over the empty frames' seconds, per frame.
-  double Ratio(double seconds, std::int64_t frames) const {
-    return seconds / static_cast<double>(frames) / (seconds_ / static_cast<double>(frames_));
-  }
+  // The median measured frame over the median empty frame.
+  double Ratio() const { return Median(measured_) / Median(empty_); }
 
  private:
+  static constexpr std::size_t kRoom = 1 << 16;
+  static double Median(std::vector<double> seconds) {
+    if (seconds.empty()) return 0.0;
+    const auto middle = seconds.begin() + static_cast<std::ptrdiff_t>(seconds.size() / 2);
+    std::nth_element(seconds.begin(), middle, seconds.end());
+    return *middle;
+  }
+
   platform::EglOffscreenContext context_;
-  double seconds_ = 0.0;
-  std::int64_t frames_ = 0;
+  std::vector<double> measured_, empty_;
 };
 
 void BM_EmptyFrame(benchmark::State& state) {
@@ -105,20 +117,19 @@ void BM_SceneFrame(benchmark::State& state) {
   }
   module.DrawFrame();
   module.DrawFrame();
-  EmptyFrames empty(samples);
+  FramePairs pairs(samples);
   std::size_t allocations = 0;
   std::int64_t frames = 0;
-  double seconds = 0.0;
   for (auto _ : state) {
     const std::size_t before = vantor::testing::AllocationCount();
     const auto start = Clock::now();
     module.DrawFrame();
-    seconds += Seconds(start);
+    pairs.Measured(Seconds(start));
     allocations += vantor::testing::AllocationCount() - before;
     ++frames;
-    empty.Draw();
+    pairs.DrawEmpty();
   }
-  state.counters["vsEmptyFrame"] = empty.Ratio(seconds, frames);
+  state.counters["vsEmptyFrame"] = pairs.Ratio();
   state.counters["drawCalls"] = module.stats().drawCalls;
   state.counters["batches"] = module.stats().batches;
   state.counters["allocsPerFrame"] = static_cast<double>(allocations) / static_cast<double>(frames);
@@ -185,9 +196,8 @@ std::unique_ptr<vantor::testing::GameWorld> RidingLevel(platform::RenderModule*&
 }
 
 void ReportFrames(benchmark::State& state, const platform::RenderModule& module,
-                  const EmptyFrames& empty, double seconds, std::size_t allocations,
-                  std::int64_t frames) {
-  state.counters["vsEmptyFrame"] = empty.Ratio(seconds, frames);
+                  const FramePairs& pairs, std::size_t allocations, std::int64_t frames) {
+  state.counters["vsEmptyFrame"] = pairs.Ratio();
   state.counters["drawCalls"] = module.stats().drawCalls;
   state.counters["batches"] = module.stats().batches;
   state.counters["instances"] = module.stats().meshInstances;
@@ -199,20 +209,19 @@ void ReportFrames(benchmark::State& state, const platform::RenderModule& module,
 void BM_LevelCaptureLoop(benchmark::State& state) {
   platform::RenderModule* module = nullptr;
   auto world = RidingLevel(module, 2.0, 4);
-  EmptyFrames empty(4);
+  FramePairs pairs(4);
   std::size_t allocations = 0;
   std::int64_t frames = 0;
-  double seconds = 0.0;
   for (auto _ : state) {
     const std::size_t before = vantor::testing::AllocationCount();
     const auto start = Clock::now();
     world->Frame();
-    seconds += Seconds(start);
+    pairs.Measured(Seconds(start));
     allocations += vantor::testing::AllocationCount() - before;
     ++frames;
-    empty.Draw();
+    pairs.DrawEmpty();
   }
-  ReportFrames(state, *module, empty, seconds, allocations, frames);
+  ReportFrames(state, *module, pairs, allocations, frames);
   state.counters["results"] = static_cast<double>(world->results.size());
 }
 BENCHMARK(BM_LevelCaptureLoop)->Iterations(240)->Unit(benchmark::kMillisecond);
@@ -223,20 +232,19 @@ void BM_LevelFrame(benchmark::State& state) {
   const int samples = static_cast<int>(state.range(0));
   platform::RenderModule* module = nullptr;
   auto world = RidingLevel(module, 12.0, samples);
-  EmptyFrames empty(samples);
+  FramePairs pairs(samples);
   std::size_t allocations = 0;
   std::int64_t frames = 0;
-  double seconds = 0.0;
   for (auto _ : state) {
     const std::size_t before = vantor::testing::AllocationCount();
     const auto start = Clock::now();
     module->DrawFrame();
-    seconds += Seconds(start);
+    pairs.Measured(Seconds(start));
     allocations += vantor::testing::AllocationCount() - before;
     ++frames;
-    empty.Draw();
+    pairs.DrawEmpty();
   }
-  ReportFrames(state, *module, empty, seconds, allocations, frames);
+  ReportFrames(state, *module, pairs, allocations, frames);
 }
 // Two seconds each: the machine's speed wanders within a run, and the ratio settles over a few
 // dozen frame pairs.
