@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -114,7 +115,12 @@ int RunGame(const RunOptions& options) {
                 << ": no off-screen renderer (" << e.what() << ")\n";
       return kExitCaptureFailed;
     }
+    // A capture simulates up to its moment without drawing and draws only its last frames;
+    // the renderer still follows every physics step, so the bodies' poses in between are right.
+    engine.SetRendering(false);
   }
+  constexpr double kCaptureLead = 0.1;  // game seconds of frames drawn before the capture
+
   platform::SdlGlContext* windowContext = nullptr;
   if (window) {
     auto context = window->TakeContext();
@@ -185,6 +191,8 @@ int RunGame(const RunOptions& options) {
         }
         if (platform::Application::QuitRequested() || gSignal != 0) break;
       }
+      if (options.capturePath && engine.time().time + kCaptureLead >= options.captureAt)
+        engine.SetRendering(true);
       session.Step();
       if (window) {
         if (windowContext->TakeKeptFrame(screenshot)) WriteScreenshot(screenshot);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -6,13 +7,17 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "apps/vantor/CheckWorkers.h"
 #include "apps/vantor/GameApp.h"
 #include "game/checks/CheckLevels.h"
 #include "game/checks/GeneratedLevels.h"
 #include "platform/app/Application.h"
+#include "platform/log/Log.h"
 #include "platform/services/AmplitudeClient.h"
 
 #ifndef VANTOR_DEFAULT_CONTENT
@@ -162,6 +167,13 @@ int Main(int argc, char** argv) {
   checkLevels->add_option("--seed", generatedSeed, "The player's seed of --generated")
       ->check(WholeNumber(0, std::numeric_limits<long long>::max()))
       ->needs(generatedOpt);
+  int checkWorkers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  checkLevels->add_option("--workers", checkWorkers, "Levels checked at once, each in a process")
+      ->check(CLI::PositiveNumber);
+  // A worker of a parallel check: the levels it is dealt, by index.
+  std::vector<int> workerLevels;
+  auto* workerOpt = checkLevels->add_option("--worker-levels", workerLevels)->delimiter(',');
+  workerOpt->group("");
 
   try {
     cli.parse(argc, argv);
@@ -175,7 +187,19 @@ int Main(int argc, char** argv) {
   if (*checkLevels && *generatedOpt)
     return CheckedStandardOutput(vantor::app::CheckGeneratedLevelsMain(
         checkContent, generatedCount, generatedSeed, std::cout, std::cerr));
-  if (*checkLevels) return vantor::app::CheckLevelsMain(checkContent, std::cout, std::cerr);
+  if (*checkLevels) {
+    vantor::app::CheckLevelsOptions check;
+    check.contentRoot = checkContent;
+    if (*workerOpt) {
+      platform::log::SetConsoleLevel(platform::log::Level::Warning);
+      return vantor::app::RunCheckWorker(check, workerLevels, std::cout);
+    }
+    const vantor::app::CheckLevelsOptions serial = check;
+    check.checkLevels = [&](const std::vector<vantor::app::LevelToCheck>& levels) {
+      return vantor::app::CheckInWorkers(levels, checkContent, checkWorkers, serial);
+    };
+    return vantor::app::CheckLevelsMain(check, std::cout, std::cerr);
+  }
   if (*dump) {
     std::optional<std::filesystem::path> file;
     if (*dumpFileOpt) file = dumpFile;

@@ -577,6 +577,108 @@ nlohmann::ordered_json Line(const LevelCheck& c) {
 
 }  // namespace
 
+LevelCheck CheckLevel(const CheckLevelsOptions& options, const LevelToCheck& level) {
+  LevelCheck c;
+  c.index = level.index;
+  c.scene = level.scene;
+  c.tutorial = level.tutorial;
+  const Ride autopilot = Play(options, c.index, std::make_unique<Autopilot>(), nullptr, true);
+  c.loaded = autopilot.loaded;
+  c.result = Outcome(autopilot);
+  c.seconds = autopilot.seconds;
+  c.distance = autopilot.distance;
+  c.rocketsPlaced = autopilot.rocketsPlaced;
+  c.rocketsCollected = autopilot.rocketsCollected;
+  c.rocketsLeft = autopilot.rocketsLeft;
+  c.obstacles = autopilot.obstacles;
+  c.obstaclesDestroyed = autopilot.obstaclesDestroyed;
+  c.margin = autopilot.margin;
+  c.rocketsNeeded = autopilot.rocketsNeeded;
+  c.middleLineObstacle = autopilot.middleLineObstacle;
+  c.errors = autopilot.problems;
+  if (!autopilot.error.empty())
+    c.errors.push_back(autopilot.error);
+  else if (!autopilot.loaded)
+    c.errors.push_back("the level never arrived");
+  else if (!autopilot.completed)
+    c.errors.push_back(fmt::format(
+        "the autopilot cannot clear it: {} at {:.1f} m after {:.1f} s with {} rockets",
+        autopilot.failed
+            ? (autopilot.culprit.empty() ? std::string("it crashed")
+                                         : "it crashed into '" + autopilot.culprit + "'")
+            : std::string("it did not finish"),
+        autopilot.distance, autopilot.seconds, autopilot.rocketsLeft));
+  else if (!c.tutorial &&
+           (autopilot.seconds < options.shortestRide || autopilot.seconds > options.longestRide))
+    c.errors.push_back(fmt::format("its ride takes {:.1f} s, outside {:.0f} to {:.0f} s",
+                                   autopilot.seconds, options.shortestRide, options.longestRide));
+  if (autopilot.loaded && autopilot.error.empty()) {
+    auto finger = std::make_unique<StillFinger>();
+    StillFinger* still = finger.get();
+    const Ride never = Play(options, c.index, std::move(finger), still, false);
+    c.neverSteer = Outcome(never);
+    if (never.completed && c.middleLineObstacle)
+      c.errors.push_back(
+          "a rider who never steers clears it, though an obstacle stands on the middle line");
+  }
+  c.difficulty = Difficulty(c);
+  return c;
+}
+
+std::vector<LevelToCheck> LevelsToCheck(const std::filesystem::path& contentRoot,
+                                        std::string& problem) {
+  const SceneList list = ReadSceneList(contentRoot);
+  problem = list.problem;
+  std::vector<LevelToCheck> levels;
+  for (std::size_t i = 0; i < list.names.size(); ++i)
+    levels.push_back({static_cast<int>(i), list.names[i], list.tutorial[i]});
+  return levels;
+}
+
+nlohmann::json LevelCheckToJson(const LevelCheck& c) {
+  return {{"index", c.index},
+          {"scene", c.scene},
+          {"tutorial", c.tutorial},
+          {"loaded", c.loaded},
+          {"result", c.result},
+          {"seconds", c.seconds},
+          {"distance", c.distance},
+          {"rocketsPlaced", c.rocketsPlaced},
+          {"rocketsCollected", c.rocketsCollected},
+          {"rocketsLeft", c.rocketsLeft},
+          {"rocketsNeeded", c.rocketsNeeded},
+          {"obstacles", c.obstacles},
+          {"obstaclesDestroyed", c.obstaclesDestroyed},
+          {"margin", c.margin},
+          {"neverSteer", c.neverSteer},
+          {"middleLineObstacle", c.middleLineObstacle},
+          {"difficulty", c.difficulty},
+          {"errors", c.errors}};
+}
+
+LevelCheck LevelCheckFromJson(const nlohmann::json& j) {
+  LevelCheck c;
+  c.index = j.at("index").get<int>();
+  c.scene = j.at("scene").get<std::string>();
+  c.tutorial = j.at("tutorial").get<bool>();
+  c.loaded = j.at("loaded").get<bool>();
+  c.result = j.at("result").get<std::string>();
+  c.seconds = j.at("seconds").get<double>();
+  c.distance = j.at("distance").get<float>();
+  c.rocketsPlaced = j.at("rocketsPlaced").get<int>();
+  c.rocketsCollected = j.at("rocketsCollected").get<int>();
+  c.rocketsLeft = j.at("rocketsLeft").get<int>();
+  c.rocketsNeeded = j.at("rocketsNeeded").get<int>();
+  c.obstacles = j.at("obstacles").get<int>();
+  c.obstaclesDestroyed = j.at("obstaclesDestroyed").get<int>();
+  c.margin = j.at("margin").get<float>();
+  c.neverSteer = j.at("neverSteer").get<std::string>();
+  c.middleLineObstacle = j.at("middleLineObstacle").get<bool>();
+  c.difficulty = j.at("difficulty").get<float>();
+  c.errors = j.at("errors").get<std::vector<std::string>>();
+  return c;
+}
+
 std::vector<LevelCheck> CheckLevels(const CheckLevelsOptions& options, std::ostream& out,
                                     std::ostream& err) {
   std::vector<LevelCheck> checks;
@@ -590,52 +692,13 @@ std::vector<LevelCheck> CheckLevels(const CheckLevelsOptions& options, std::ostr
     checks.push_back(broken);
     return checks;
   }
-  for (std::size_t i = 0; i < list.names.size(); ++i) {
-    LevelCheck c;
-    c.index = static_cast<int>(i);
-    c.scene = list.names[i];
-    c.tutorial = list.tutorial[i];
-    const Ride autopilot = Play(options, c.index, std::make_unique<Autopilot>(), nullptr, true);
-    c.loaded = autopilot.loaded;
-    c.result = Outcome(autopilot);
-    c.seconds = autopilot.seconds;
-    c.distance = autopilot.distance;
-    c.rocketsPlaced = autopilot.rocketsPlaced;
-    c.rocketsCollected = autopilot.rocketsCollected;
-    c.rocketsLeft = autopilot.rocketsLeft;
-    c.obstacles = autopilot.obstacles;
-    c.obstaclesDestroyed = autopilot.obstaclesDestroyed;
-    c.margin = autopilot.margin;
-    c.rocketsNeeded = autopilot.rocketsNeeded;
-    c.middleLineObstacle = autopilot.middleLineObstacle;
-    c.errors = autopilot.problems;
-    if (!autopilot.error.empty())
-      c.errors.push_back(autopilot.error);
-    else if (!autopilot.loaded)
-      c.errors.push_back("the level never arrived");
-    else if (!autopilot.completed)
-      c.errors.push_back(fmt::format(
-          "the autopilot cannot clear it: {} at {:.1f} m after {:.1f} s with {} rockets",
-          autopilot.failed
-              ? (autopilot.culprit.empty() ? std::string("it crashed")
-                                           : "it crashed into '" + autopilot.culprit + "'")
-              : std::string("it did not finish"),
-          autopilot.distance, autopilot.seconds, autopilot.rocketsLeft));
-    else if (!c.tutorial &&
-             (autopilot.seconds < options.shortestRide || autopilot.seconds > options.longestRide))
-      c.errors.push_back(fmt::format("its ride takes {:.1f} s, outside {:.0f} to {:.0f} s",
-                                     autopilot.seconds, options.shortestRide, options.longestRide));
-    if (autopilot.loaded && autopilot.error.empty()) {
-      auto finger = std::make_unique<StillFinger>();
-      StillFinger* still = finger.get();
-      const Ride never = Play(options, c.index, std::move(finger), still, false);
-      c.neverSteer = Outcome(never);
-      if (never.completed && c.middleLineObstacle)
-        c.errors.push_back(
-            "a rider who never steers clears it, though an obstacle stands on the middle line");
-    }
-    c.difficulty = Difficulty(c);
-    checks.push_back(std::move(c));
+  std::string ignored;
+  const std::vector<LevelToCheck> levels = LevelsToCheck(options.contentRoot, ignored);
+  if (options.checkLevels) {
+    checks = options.checkLevels(levels);
+  } else {
+    for (const LevelToCheck& level : levels)
+      checks.push_back(CheckLevel(options, level));
   }
   // Difficulty rises through the list after the tutorials, with at most two steps back.
   std::vector<std::size_t> dips;
@@ -666,10 +729,14 @@ std::string LevelCheckLine(const LevelCheck& check) {
 
 int CheckLevelsMain(const std::filesystem::path& contentRoot, std::ostream& out,
                     std::ostream& err) {
-  // The engine's notes of forty level runs would bury the lines; warnings and errors stay.
-  platform::log::SetConsoleLevel(platform::log::Level::Warning);
   CheckLevelsOptions options;
   options.contentRoot = contentRoot;
+  return CheckLevelsMain(options, out, err);
+}
+
+int CheckLevelsMain(const CheckLevelsOptions& options, std::ostream& out, std::ostream& err) {
+  // The engine's notes of forty level runs would bury the lines; warnings and errors stay.
+  platform::log::SetConsoleLevel(platform::log::Level::Warning);
   const auto checks = CheckLevels(options, out, err);
   int failing = 0;
   for (const LevelCheck& c : checks)

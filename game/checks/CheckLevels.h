@@ -1,9 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace vantor::app {
 
@@ -36,6 +39,12 @@ struct LevelCheck {
   std::vector<std::string> errors;
 };
 
+struct LevelToCheck {
+  int index = 0;
+  std::string scene;
+  bool tutorial = false;
+};
+
 struct CheckLevelsOptions {
   std::filesystem::path contentRoot;
   double maxSecondsPerLevel = 180.0;  // game time
@@ -50,7 +59,24 @@ struct CheckLevelsOptions {
   // Where the track passes over itself, the lower road keeps this much room above it for a
   // full rocket stack, metres.
   float crossingClearance = 6.0f;
+  // Checks these levels and returns their checks in the same order (in other processes, say);
+  // unset, they are played one after another here.
+  std::function<std::vector<LevelCheck>(const std::vector<LevelToCheck>&)> checkLevels;
 };
+
+// The levels of the content's scene list; `problem` names what is wrong with the list, if
+// anything (and the list is then empty).
+std::vector<LevelToCheck> LevelsToCheck(const std::filesystem::path& contentRoot,
+                                        std::string& problem);
+
+// Plays one level twice, with the autopilot and with a finger that never steers, and checks
+// what the rides show; the list-wide rules (difficulty dips) are CheckLevels'.
+LevelCheck CheckLevel(const CheckLevelsOptions& options, const LevelToCheck& level);
+
+// A check as one JSON object with every field at full precision, and back; throws
+// nlohmann::json::exception on a malformed object.
+nlohmann::json LevelCheckToJson(const LevelCheck& check);
+LevelCheck LevelCheckFromJson(const nlohmann::json& object);
 
 // Plays every level of the content's scene list headless (`vantor check-levels`): once with
 // the autopilot and once with a finger that never steers. Writes one JSON line per level on
@@ -63,5 +89,6 @@ std::string LevelCheckLine(const LevelCheck& check);
 
 // The exit code of `vantor check-levels`: 0 when every level passed, 1 otherwise.
 int CheckLevelsMain(const std::filesystem::path& contentRoot, std::ostream& out, std::ostream& err);
+int CheckLevelsMain(const CheckLevelsOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace vantor::app

@@ -49,8 +49,10 @@ void PlayerRocketStackController::AdjustDampedTransforms() {
                             " damped transforms; it needs " + std::to_string(SLOT_COUNT));
   for (int i = 0; i < SLOT_COUNT; ++i) {
     const float share = static_cast<float>(SLOT_COUNT - i) / static_cast<float>(SLOT_COUNT);
-    dampedTransforms[static_cast<std::size_t>(i)]->SetDampPosition(settings.EndDampPosition() *
-                                                                   share);
+    platform::DampedTransform& slot = *dampedTransforms[static_cast<std::size_t>(i)];
+    slot.SetDampPosition(settings.EndDampPosition() * share);
+    // An empty slot shows nothing: once its lag is steady it rides with the stack unevaluated.
+    slot.SetIdleWhenEmpty(true);
   }
 }
 

@@ -18,13 +18,19 @@ namespace {
 constexpr glm::vec3 kUp(0.0f, 1.0f, 0.0f);
 bool gContentAuthoring = false;
 
+void LogRenderTime(std::chrono::steady_clock::time_point started) {
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  platform::log::Info("Spline rendered in:{} ms",
+                      std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
 std::size_t At(int index) {
   return static_cast<std::size_t>(index);
 }
 
 }  // namespace
 
-BezierSpline::BezierSpline() = default;
+BezierSpline::BezierSpline() : samples_(std::make_shared<const SplineSamples>()) {}
 
 void BezierSpline::Reflect(platform::content::TypeBuilder<BezierSpline>& b) {
   b.NonPublic("points", &BezierSpline::points_);
@@ -169,15 +175,27 @@ void BezierSpline::Render() {
   const auto started = std::chrono::steady_clock::now();
   hasRendered_ = true;
   cursor_ = 0;
-
-  // The local arrays are filled in place: a render of the same track reuses their memory
-  // rather than touching fresh pages for every sample.
-  auto& points = localRenderedPoints_;
-  auto& derivatives = localRenderedDerivatives_;
-  auto& tangents = localRenderedTangents_;
-  auto& normals = localRenderedNormals_;
-  auto& radials = localRenderedRadials_;
-  auto& distances = renderedDistances_;
+  const glm::mat3 m(localToWorld_);
+  const bool shared = !gContentAuthoring;
+  if (shared) {
+    if (auto kept = SplineSampleCache::Find(points_, loop_, m)) {
+      samples_ = std::move(kept);
+      length_ = samples_->distances.empty() ? 0.0f : samples_->distances.back();
+      LogRenderTime(started);
+      return;
+    }
+  }
+  // Samples nobody else holds are filled in place: a render of the same track reuses their
+  // memory rather than touching fresh pages for every sample.
+  std::shared_ptr<SplineSamples> fresh = samples_.use_count() == 1 && !shared
+                                             ? std::const_pointer_cast<SplineSamples>(samples_)
+                                             : std::make_shared<SplineSamples>();
+  auto& points = fresh->localPoints;
+  auto& derivatives = fresh->localDerivatives;
+  auto& tangents = fresh->localTangents;
+  auto& normals = fresh->localNormals;
+  auto& radials = fresh->localRadials;
+  auto& distances = fresh->distances;
   points.clear();
   derivatives.clear();
   tangents.clear();
@@ -222,27 +240,25 @@ void BezierSpline::Render() {
     }
   }
 
-  const glm::mat3 m(localToWorld_);
   const auto toWorld = [&m](const std::vector<glm::vec3>& local, std::vector<glm::vec3>& world) {
     world.resize(local.size());
     for (std::size_t i = 0; i < local.size(); ++i)
       world[i] = m * local[i];
   };
-  toWorld(points, renderedPoints_);
-  toWorld(derivatives, renderedDerivatives_);
-  toWorld(tangents, renderedTangents_);
-  toWorld(normals, renderedNormals_);
-  toWorld(radials, renderedRadials_);
-  length_ = renderedDistances_.empty() ? 0.0f : renderedDistances_.back();
-
-  const auto elapsed = std::chrono::steady_clock::now() - started;
-  platform::log::Info("Spline rendered in:{} ms",
-                      std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  toWorld(points, fresh->points);
+  toWorld(derivatives, fresh->derivatives);
+  toWorld(tangents, fresh->tangents);
+  toWorld(normals, fresh->normals);
+  toWorld(radials, fresh->radials);
+  length_ = distances.empty() ? 0.0f : distances.back();
+  samples_ = fresh;
+  if (shared) SplineSampleCache::Keep(points_, loop_, m, std::move(fresh));
+  LogRenderTime(started);
 }
 
 float BezierSpline::GetDistanceLerp(float distance, int& i1, int& i2) {
   if (!hasRendered_ || length_ == 0.0f) UpdateSpline();
-  const auto& d = renderedDistances_;
+  const auto& d = samples_->distances;
   const int n = static_cast<int>(d.size());
   // A spline whose curves all have zero length has the start sample only.
   if (n < 2) {
@@ -293,35 +309,35 @@ float BezierSpline::GetDistanceLerp(float distance, int& i1, int& i2) {
   return std::clamp((distance - d1) / (d2 - d1), 0.0f, 1.0f);
 }
 
-glm::vec3 BezierSpline::Interpolate(const std::vector<glm::vec3>& local,
-                                    const std::vector<glm::vec3>& world, float dist, Space space) {
+glm::vec3 BezierSpline::Interpolate(SampleArray local, SampleArray world, float dist, Space space) {
   int i1 = 0, i2 = 0;
+  // The lookup may render, which replaces the samples: pick the array after it.
   const float f = std::clamp(GetDistanceLerp(dist, i1, i2), 0.0f, 1.0f);
-  const auto& values = space == Space::Local ? local : world;
+  const auto& values = (*samples_).*(space == Space::Local ? local : world);
   if (values.empty()) return glm::vec3(0.0f);
   const glm::vec3 a = values[At(i1)], b = values[At(i2)];
   return a + (b - a) * f;
 }
 
 glm::vec3 BezierSpline::GetPointAtDistance(float dist, Space space) {
-  const glm::vec3 p = Interpolate(localRenderedPoints_, renderedPoints_, dist, space);
+  const glm::vec3 p = Interpolate(&SplineSamples::localPoints, &SplineSamples::points, dist, space);
   return space == Space::World ? p + transform().position() : p;
 }
 
 glm::vec3 BezierSpline::GetTangentsAtDistance(float dist, Space space) {
-  return Interpolate(localRenderedTangents_, renderedTangents_, dist, space);
+  return Interpolate(&SplineSamples::localTangents, &SplineSamples::tangents, dist, space);
 }
 
 glm::vec3 BezierSpline::GetVelocityAtDistance(float dist, Space space) {
-  return Interpolate(localRenderedDerivatives_, renderedDerivatives_, dist, space);
+  return Interpolate(&SplineSamples::localDerivatives, &SplineSamples::derivatives, dist, space);
 }
 
 glm::vec3 BezierSpline::GetStandardNormalAtDistance(float dist, Space space) {
-  return Interpolate(localRenderedNormals_, renderedNormals_, dist, space);
+  return Interpolate(&SplineSamples::localNormals, &SplineSamples::normals, dist, space);
 }
 
 glm::vec3 BezierSpline::GetStandardRadialAtDistance(float dist, Space space) {
-  return Interpolate(localRenderedRadials_, renderedRadials_, dist, space);
+  return Interpolate(&SplineSamples::localRadials, &SplineSamples::radials, dist, space);
 }
 
 float BezierSpline::GetDistance(float t) const {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <glm/glm.hpp>
 
 #include "game/spline/BezierControlPointMode.h"
+#include "game/spline/SplineSamples.h"
 #include "platform/content/TypeRegistry.h"
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
@@ -63,6 +65,8 @@ class BezierSpline : public platform::Component {
 
   // Rendering. UpdateSpline caches the transform's matrix, renders and raises OnUpdated unless
   // the authoring throttle holds it back; Render rebuilds the sample arrays and logs its time.
+  // While the game runs, a track rendered recently with the same points and matrix takes the
+  // samples it made then.
   void UpdateSpline();
   void Render();
 
@@ -88,24 +92,24 @@ class BezierSpline : public platform::Component {
   // Local length units, as of the last render. The Rendered* arrays are valid until the next
   // render (one entry per sample; world space unless named Local).
   float Length() const { return length_; }
-  const std::vector<glm::vec3>& RenderedPoints() const { return renderedPoints_; }
-  const std::vector<glm::vec3>& RenderedDerivatives() const { return renderedDerivatives_; }
-  const std::vector<glm::vec3>& RenderedTangents() const { return renderedTangents_; }
-  const std::vector<glm::vec3>& RenderedNormals() const { return renderedNormals_; }
-  const std::vector<glm::vec3>& RenderedRadials() const { return renderedRadials_; }
-  const std::vector<glm::vec3>& LocalRenderedPoints() const { return localRenderedPoints_; }
+  const std::vector<glm::vec3>& RenderedPoints() const { return samples_->points; }
+  const std::vector<glm::vec3>& RenderedDerivatives() const { return samples_->derivatives; }
+  const std::vector<glm::vec3>& RenderedTangents() const { return samples_->tangents; }
+  const std::vector<glm::vec3>& RenderedNormals() const { return samples_->normals; }
+  const std::vector<glm::vec3>& RenderedRadials() const { return samples_->radials; }
+  const std::vector<glm::vec3>& LocalRenderedPoints() const { return samples_->localPoints; }
   const std::vector<glm::vec3>& LocalRenderedDerivatives() const {
-    return localRenderedDerivatives_;
+    return samples_->localDerivatives;
   }
-  const std::vector<glm::vec3>& LocalRenderedTangents() const { return localRenderedTangents_; }
-  const std::vector<glm::vec3>& LocalRenderedNormals() const { return localRenderedNormals_; }
-  const std::vector<glm::vec3>& LocalRenderedRadials() const { return localRenderedRadials_; }
-  const std::vector<float>& RenderedDistances() const { return renderedDistances_; }
+  const std::vector<glm::vec3>& LocalRenderedTangents() const { return samples_->localTangents; }
+  const std::vector<glm::vec3>& LocalRenderedNormals() const { return samples_->localNormals; }
+  const std::vector<glm::vec3>& LocalRenderedRadials() const { return samples_->localRadials; }
+  const std::vector<float>& RenderedDistances() const { return samples_->distances; }
   const glm::mat4& CachedLocalToWorld() const { return localToWorld_; }
 
  private:
-  glm::vec3 Interpolate(const std::vector<glm::vec3>& local, const std::vector<glm::vec3>& world,
-                        float dist, Space space);
+  using SampleArray = std::vector<glm::vec3> SplineSamples::*;
+  glm::vec3 Interpolate(SampleArray local, SampleArray world, float dist, Space space);
   // First control point index of the curve that spline parameter t falls on, and the curve's
   // own parameter.
   int SelectCurve(float& t) const;
@@ -118,11 +122,8 @@ class BezierSpline : public platform::Component {
   // points' own orientation.
   glm::mat4 localToWorld_{1.0f};
   float length_ = 0.0f;
-  std::vector<glm::vec3> renderedPoints_, renderedDerivatives_, renderedTangents_, renderedNormals_,
-      renderedRadials_;
-  std::vector<glm::vec3> localRenderedPoints_, localRenderedDerivatives_, localRenderedTangents_,
-      localRenderedNormals_, localRenderedRadials_;
-  std::vector<float> renderedDistances_;
+  // Shared with other splines of the same track (SplineSampleCache) while the game runs.
+  std::shared_ptr<const SplineSamples> samples_;
   bool isNeedingUpdate_ = true;
   bool isTheFirstUpdate_ = true;
   double lastUpdateTime_ = 0.0;

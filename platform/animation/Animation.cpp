@@ -69,7 +69,7 @@ void Animation::AfterLateUpdate(float dt) {
     constraints_[j] = d;
   }
   for (DampedTransform* d : constraints_)
-    d->Evaluate(dt);
+    if (d->NeedsEvaluation()) d->Evaluate(dt);
 }
 
 void DampedTransform::Reflect(content::TypeBuilder<DampedTransform>& b) {

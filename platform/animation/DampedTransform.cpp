@@ -5,6 +5,7 @@
 
 #include "platform/animation/Animation.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/MathUtil.h"
 
 namespace platform {
 
@@ -49,6 +50,7 @@ void DampedTransform::Bind() {
   lastPosition_ = c.position();
   lastRotation_ = c.rotation();
   bound_ = true;
+  settled_ = false;
 }
 
 int DampedTransform::Depth() const {
@@ -65,10 +67,11 @@ void DampedTransform::ResetToRigid() {
   lastPosition_ = s != nullptr ? s->TransformPoint(bindPosition_) : bindPosition_;
   lastRotation_ = s != nullptr ? s->rotation() * bindRotation_ : bindRotation_;
   c.SetPositionAndRotation(lastPosition_, lastRotation_);
+  settled_ = false;
 }
 
 namespace {
-// Share of the remaining gap closed this frame.
+// Share of the remaining gap closed in a frame of `dt` seconds.
 float Closing(float damp, float dt) {
   if (damp <= 0.0f) return 1.0f;
   return 1.0f - std::pow(damp, std::max(dt, 0.0f) * DampedTransform::kRate);
@@ -80,26 +83,65 @@ bool IsFinite(const glm::vec3& v) {
 bool IsFinite(const glm::quat& q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
+
+// A local pose that moved less than this in a frame has stopped moving: metres, and a turn
+// whose quaternion dot rounds to 1 (under about 0.03°).
+constexpr float kSettledDistance = 1e-5f;
 }  // namespace
+
+float DampedTransform::CachedClosing(float damp, float dt, Closings& cache) {
+  if (cache.damp != damp || cache.dt != dt) {
+    cache.damp = damp;
+    cache.dt = dt;
+    cache.share = Closing(damp, dt);
+  }
+  return cache.share;
+}
+
+void DampedTransform::SetIdleWhenEmpty(bool idle) {
+  idleWhenEmpty_ = idle;
+  if (!idle) settled_ = false;
+}
+
+bool DampedTransform::NeedsEvaluation() const {
+  return !idleWhenEmpty_ || !settled_ || constrained().childCount() > 0;
+}
 
 void DampedTransform::Evaluate(float dt) {
   if (!bound_) Bind();
   Transform& c = constrained();
+  if (settled_) {
+    // It rode with its parent while it was skipped; the lag goes on from where it is.
+    lastPosition_ = c.position();
+    lastRotation_ = c.rotation();
+    settled_ = false;
+  }
   const Transform* s = source();
   const glm::vec3 rigidPosition = s != nullptr ? s->TransformPoint(bindPosition_) : bindPosition_;
-  glm::quat rigidRotation = s != nullptr ? s->rotation() * bindRotation_ : bindRotation_;
+  const glm::quat rigidRotation = s != nullptr ? s->rotation() * bindRotation_ : bindRotation_;
   // A lag that went non-finite (its source passed through a NaN pose) would stay so for good,
   // since every later step mixes it in: it starts again from the rigid pose.
   if (!IsFinite(lastPosition_)) lastPosition_ = rigidPosition;
   if (!IsFinite(lastRotation_)) lastRotation_ = rigidRotation;
-  const glm::vec3 position = glm::mix(lastPosition_, rigidPosition, Closing(dampPosition_, dt));
-  if (glm::dot(lastRotation_, rigidRotation) < 0.0f) rigidRotation = -rigidRotation;
+  const glm::vec3 position =
+      glm::mix(lastPosition_, rigidPosition, CachedClosing(dampPosition_, dt, positionClosing_));
   const glm::quat rotation =
-      glm::normalize(glm::slerp(lastRotation_, rigidRotation, Closing(dampRotation_, dt)));
+      math::Slerp(lastRotation_, rigidRotation, CachedClosing(dampRotation_, dt, rotationClosing_));
   lastPosition_ = position;
   lastRotation_ = rotation;
-  c.SetPositionAndRotation(glm::mix(rigidPosition, position, weight_),
-                           glm::normalize(glm::slerp(rigidRotation, rotation, weight_)));
+  const glm::vec3 localBefore = c.localPosition();
+  const glm::quat localTurnBefore = c.localRotation();
+  if (weight_ >= 1.0f)
+    c.SetPositionAndRotation(position, rotation);
+  else
+    c.SetPositionAndRotation(glm::mix(rigidPosition, position, weight_),
+                             math::Slerp(rigidRotation, rotation, weight_));
+  // An object whose pose relative to its parent no longer changes moves rigidly with the
+  // parent, which is what skipping it does (only when nothing hangs under it, see
+  // NeedsEvaluation).
+  settled_ = idleWhenEmpty_ && c.parent() == s &&
+             glm::length(c.localPosition() - localBefore) <= kSettledDistance &&
+             std::abs(glm::dot(c.localRotation(), localTurnBefore)) >= 1.0f;
 }
 
 }  // namespace platform

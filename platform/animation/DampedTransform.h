@@ -38,8 +38,14 @@ class DampedTransform final : public Component {
 
   // Snaps to the rigid pose and forgets the lag (after a teleport).
   void ResetToRigid();
-  // One step of `dt` seconds of scaled frame time; the animation module calls it each frame.
+  // One step of `dt` seconds of scaled frame time; the animation module calls it each frame
+  // the constraint needs it.
   void Evaluate(float dt);
+  // With idling on, an object nothing hangs under is skipped once its pose relative to its
+  // source has stopped changing: it then rides rigidly with the source, keeping the lag it
+  // had, until something is parented under it (a rocket stack's empty slots). Off by default.
+  void SetIdleWhenEmpty(bool idle);
+  bool NeedsEvaluation() const;
 
   static void Reflect(content::TypeBuilder<DampedTransform>& b);
 
@@ -52,6 +58,14 @@ class DampedTransform final : public Component {
   void Bind();
   int Depth() const;
 
+  // The share of the gap closed per frame, kept for the last damp weight and frame step.
+  struct Closings {
+    float damp = -1.0f;
+    float dt = -1.0f;
+    float share = 1.0f;
+  };
+  static float CachedClosing(float damp, float dt, Closings& cache);
+
   Ref<Transform> constrained_;  // empty: this object
   Ref<Transform> source_;       // empty: the constrained object's parent
   float dampPosition_ = 0.5f;
@@ -63,6 +77,10 @@ class DampedTransform final : public Component {
   glm::quat bindRotation_{1, 0, 0, 0};
   glm::vec3 lastPosition_{0.0f};
   glm::quat lastRotation_{1, 0, 0, 0};
+  bool idleWhenEmpty_ = false;
+  bool settled_ = false;
+  Closings positionClosing_;
+  Closings rotationClosing_;
   Animation* module_ = nullptr;
 };
 

@@ -151,8 +151,9 @@ void Engine::RunFrame() {
     m->AfterLateUpdate(time_.deltaTime);
 
   // 7. Render.
-  for (auto& m : modules_)
-    m->Render();
+  if (rendering_)
+    for (auto& m : modules_)
+      m->Render();
 
   // 8. Deferred destruction.
   lifecycle_.FlushDestroyQueue();

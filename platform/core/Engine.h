@@ -68,6 +68,10 @@ class Engine {
   // LateUpdate and modules, render, deferred destruction. The engine is current meanwhile.
   void RunFrame();
   void RunFrames(int count);
+  // Whether frames run their render step (on by default). A run that wants one picture of a
+  // late moment simulates up to it without drawing.
+  void SetRendering(bool on) { rendering_ = on; }
+  bool rendering() const { return rendering_; }
 
   Time::State& time() { return time_; }
   Clock& clock() { return *clock_; }
@@ -200,6 +204,7 @@ class Engine {
   // Declared before what it holds state for, so it outlives the objects and modules.
   detail::EngineStore store_;
   bool ending_ = false;
+  bool rendering_ = true;
   std::unique_ptr<SceneManager> scenes_;
   std::vector<std::unique_ptr<EngineModule>> modules_;
   std::vector<void*> modulesByType_;  // by module type slot: the module as that type

@@ -24,15 +24,30 @@ void GameObject::SetLayer(int layer) {
 }
 
 bool GameObject::activeInHierarchy() const {
-  if (IsDestroying() || !activeSelf_) return false;
-  for (const Transform* p = transform_->parent(); p != nullptr; p = p->parent())
-    if (!p->gameObject().activeSelf_) return false;
-  return true;
+  return !IsDestroying() && ChainActive();
+}
+
+bool GameObject::ChainActive() const {
+  if (!chainActiveKnown_) {
+    const Transform* parent = transform_->parent();
+    chainActive_ = activeSelf_ && (parent == nullptr || parent->gameObject().ChainActive());
+    chainActiveKnown_ = true;
+  }
+  return chainActive_;
+}
+
+void GameObject::ForgetChainActive() {
+  // A known object has known ancestors, so an unknown one has no known descendants.
+  if (!chainActiveKnown_) return;
+  chainActiveKnown_ = false;
+  for (Transform* child : transform_->children())
+    child->gameObject().ForgetChainActive();
 }
 
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
+  ForgetChainActive();
   engine_->lifecycle_.RefreshActivation(*this);
 }
 

@@ -85,12 +85,18 @@ class GameObject final : public Object {
   GameObject(Engine& engine, std::string name, Scene& scene);
 
   void Attach(std::unique_ptr<Component> component);
+  // Whether this object and all its ancestors are active, kept until one of them is
+  // (de)activated or the object moves to another parent.
+  bool ChainActive() const;
+  void ForgetChainActive();
 
   Engine* engine_;
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
   bool activeSelf_ = true;
+  mutable bool chainActive_ = true;
+  mutable bool chainActiveKnown_ = false;
   Scene* scene_;
   Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;

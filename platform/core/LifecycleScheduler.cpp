@@ -308,11 +308,13 @@ void LifecycleScheduler::FinishTeardown() {
     std::erase_if(*list, [](Transform* x) { return x->gameObject().teardownClaimed_; });
   for (GameObject* go : t.objects) {
     go->transform_->parent_ = nullptr;
+    go->ForgetChainActive();
     // A child parented under a claimed object by one of the pass's callbacks outlives it, as a
     // root of its scene.
     for (Transform* child : go->transform_->children_) {
       if (child->gameObject().teardownClaimed_) continue;
       child->parent_ = nullptr;
+      child->gameObject().ForgetChainActive();
       child->gameObject().scene_->roots_.push_back(child);
       child->MarkDirty();
     }

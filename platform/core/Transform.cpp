@@ -77,6 +77,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
   Detach();
   parent_ = parent;
+  gameObject().ForgetChainActive();
   if (parent != nullptr) {
     parent->children_.push_back(this);
     Scene* target = parent->gameObject().scene_;

@@ -60,6 +60,12 @@ struct ColliderEntry {
   // See SleepStill: the last step in which the object moved, and whether it sleeps since.
   std::int64_t movedStep = -1;
   bool still = false;
+  // A collider riding on a body: for which owner, move of it (its movedStep), time in the world
+  // (serial) and body builds its object was last placed.
+  const BodyEntry* placedOwner = nullptr;
+  std::int64_t placedMove = -2;
+  std::int64_t placedBuilds = -1;
+  std::uint32_t placedSerial = ~std::uint32_t{0};
 };
 
 struct BodyEntry {

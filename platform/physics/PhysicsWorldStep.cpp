@@ -126,8 +126,16 @@ void PhysicsWorld::Impl::SyncBeforeStep() {
             ObjectPose(e.owner->rb->transform()).inverse() * ColliderPose(*e.collider, e.scale);
         e.moved = false;
         if (e.owner->kinematic) MarkMoved(e);
+      } else if (e.owner->kinematic && e.owner->still && e.placedOwner == e.owner &&
+                 e.placedMove == e.owner->movedStep && e.placedSerial == e.serial &&
+                 e.placedBuilds == bodyBuilds) {
+        return;  // placed on its resting owner since the owner last moved
       }
       e.object->setWorldTransform(e.owner->body->getWorldTransform() * e.local);
+      e.placedOwner = e.owner;
+      e.placedMove = e.owner->movedStep;
+      e.placedSerial = e.serial;
+      e.placedBuilds = bodyBuilds;
     } else if (e.moved) {
       e.moved = false;
       e.object->setWorldTransform(ColliderPose(*e.collider, e.scale));

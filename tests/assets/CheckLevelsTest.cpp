@@ -163,6 +163,31 @@ TEST_F(CheckLevelsTest, TheTutorialsPassAndARiderWhoNeverSteersLosesThem) {
   EXPECT_GT(o.lines[2]["rocketsNeeded"].get<int>(), 0);
 }
 
+// Checks made elsewhere (the workers of a parallel run send them as LevelCheckToJson lines)
+// come back whole, whatever order they are made in, and the output is the one of a run in one
+// process, line for line.
+TEST_F(CheckLevelsTest, ChecksMadeElsewhereAndSentAsJsonGiveTheSameOutput) {
+  ListScenes({"Level_1", "Level_2", "Level_Broken"});
+  Derive("Level_3", "Level_Broken", MoveTrackAway);  // a check with errors travels too
+  CheckLevelsOptions options;
+  options.contentRoot = root_;
+  std::ostringstream here, hereErr;
+  const int hereExit = CheckLevelsMain(options, here, hereErr);
+  options.checkLevels = [&](const std::vector<LevelToCheck>& levels) {
+    std::vector<LevelCheck> checks(levels.size());
+    for (std::size_t k = levels.size(); k-- > 0;)
+      checks[k] = LevelCheckFromJson(
+          nlohmann::json::parse(LevelCheckToJson(CheckLevel(options, levels[k])).dump()));
+    return checks;
+  };
+  std::ostringstream there, thereErr;
+  EXPECT_EQ(CheckLevelsMain(options, there, thereErr), hereExit);
+  EXPECT_EQ(hereExit, 1);
+  EXPECT_EQ(there.str(), here.str());
+  EXPECT_EQ(thereErr.str(), hereErr.str());
+  EXPECT_NE(here.str().find("Level_Broken"), std::string::npos);
+}
+
 // Rows that close the road must be broken; a row with a gap wide enough for the rider needs
 // nothing.
 TEST_F(CheckLevelsTest, RocketsNeededCountTheRowsThatCloseTheRoad) {

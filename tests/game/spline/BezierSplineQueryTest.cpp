@@ -306,3 +306,56 @@ TEST(BezierSplineQueryTest, ZeroLengthSplineAnswersItsStartPoint) {
 
 }  // namespace
 }  // namespace tarvo::Vantor::Gameplay
+
+namespace tarvo::Vantor::Gameplay {
+namespace {
+
+using testing::SplineWorld;
+using testing::WindingTrack;
+
+// A track played again (a new copy of its scene) takes the samples made for it last time;
+// another track, or the same one turned differently, is sampled afresh.
+TEST(BezierSplineSampleCacheTest, TheSameTrackSharesItsSamplesAndAnyOtherIsSampledAnew) {
+  SplineSampleCache::Clear();
+  const auto track = WindingTrack(6, 20.0f);
+  const auto render = [](SplineWorld& w, const std::vector<glm::vec3>& points, float turn) {
+    w.spline().Load(points, std::vector<BezierControlPointMode>(points.size() / 3 + 1), false);
+    w.object().transform().SetRotation(platform::math::AngleAxis(turn, {0, 1, 0}));
+    return w.spline().GetPointAtDistance(37.5f);  // the first query renders
+  };
+  SplineWorld first, again, turned, other;
+  const glm::vec3 p = render(first, track, 0.0f);
+  const glm::vec3 q = render(again, track, 0.0f);
+  EXPECT_EQ(p, q);
+  EXPECT_EQ(first.spline().RenderedPoints().data(), again.spline().RenderedPoints().data());
+  EXPECT_EQ(first.spline().Length(), again.spline().Length());
+
+  render(turned, track, 90.0f);
+  EXPECT_NE(first.spline().RenderedPoints().data(), turned.spline().RenderedPoints().data());
+  ExpectVec(glm::vec3(0, 0, -1) * first.spline().RenderedTangents()[0].x +
+                glm::vec3(1, 0, 0) * first.spline().RenderedTangents()[0].z +
+                glm::vec3(0, 1, 0) * first.spline().RenderedTangents()[0].y,
+            turned.spline().RenderedTangents()[0], 1e-5f);
+
+  auto moved = track;
+  moved[4].x += 0.5f;
+  render(other, moved, 0.0f);
+  EXPECT_NE(first.spline().RenderedPoints().data(), other.spline().RenderedPoints().data());
+  EXPECT_NE(first.spline().RenderedPoints()[first.spline().RenderedPoints().size() / 2],
+            other.spline().RenderedPoints()[other.spline().RenderedPoints().size() / 2]);
+}
+
+// Samples are shared only while the game runs: authoring edits re-render their own copy.
+TEST(BezierSplineSampleCacheTest, WhileAuthoringEveryRenderSamplesItsOwnTrack) {
+  SplineSampleCache::Clear();
+  BezierSpline::SetContentAuthoring(true);
+  SplineWorld a, b;
+  a.spline().GetPointAtDistance(1.0f);
+  b.spline().GetPointAtDistance(1.0f);
+  BezierSpline::SetContentAuthoring(false);
+  EXPECT_NE(a.spline().RenderedPoints().data(), b.spline().RenderedPoints().data());
+  EXPECT_EQ(a.spline().RenderedPoints(), b.spline().RenderedPoints());
+}
+
+}  // namespace
+}  // namespace tarvo::Vantor::Gameplay

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include "platform/animation/DampedTransform.h"
 #include "platform/content/TypeRegistry.h"
 #include "platform/core/Engine.h"
+#include "platform/core/MathUtil.h"
 #include "platform/log/Log.h"
 #include "platform/tween/Tweens.h"
 
@@ -187,6 +189,9 @@ TEST_F(DampedTest, DampedChildLagsThenConvergesToTheRigidPose) {
   EXPECT_NEAR(child.transform().position().y, 1.0f, 1e-5f);
   engine.RunFrames(60);
   EXPECT_NEAR(glm::distance(child.transform().position(), glm::vec3(3, 1, 0)), 0.0f, 1e-4f);
+  // Without idling, an empty constraint lags as ever.
+  d.SetIdleWhenEmpty(false);
+  EXPECT_TRUE(d.NeedsEvaluation());
 }
 
 TEST_F(DampedTest, HigherDampLagsFurther) {
@@ -226,6 +231,91 @@ TEST_F(DampedTest, ConstraintsSeeTheFramesTweenedPose) {
   tweens.MoveLocal(parent.transform(), {0, 0, 1}, 0.0f);
   engine.RunFrame();  // the tween ends this frame, and the constraint follows in the same one
   EXPECT_NEAR(child.transform().position().z, 1.0f, 1e-5f);
+}
+
+// The constraint's rotation steps use the engine's Slerp, a normalised lerp once the two
+// rotations are within its threshold: there it stays within float noise of a true slerp.
+TEST(DampedSlerpTest, NormalisedLerpMatchesATrueSlerpWithinFloatNoise) {
+  struct Case {
+    float degrees;  // turn between the two rotations
+    glm::vec3 axis;
+    double noise;  // how much further from the exact rotation than a float slerp it may be
+  };
+  // A float quaternion holds its components to about 6e-8. A slot turns far less than half a
+  // degree a frame; the lerp's own error reaches a few float steps only near the threshold's
+  // 3.6°, beyond which it is a true slerp.
+  const Case cases[] = {{0.001f, {0, 1, 0}, 1e-7}, {0.05f, {1, 0, 0}, 1e-7},
+                        {0.5f, {0, 1, 1}, 1e-7},   {2.0f, {1, 1, 0}, 3e-7},
+                        {3.6f, {0, 0, 1}, 5e-7},   {10.0f, {1, 2, 3}, 1e-7}};
+  const glm::quat a = math::Euler({20.0f, 35.0f, -10.0f});
+  for (const Case& c : cases) {
+    const glm::quat b = math::AngleAxis(c.degrees, c.axis) * a;
+    for (const float t : {0.1f, 0.25f, 0.5f, 0.9f}) {
+      // The reference in double precision.
+      const glm::dquat da(a), db(b);
+      const double theta = std::acos(std::min(1.0, glm::dot(da, db)));
+      const glm::dquat exact =
+          theta < 1e-12
+              ? da
+              : (da * std::sin((1 - t) * theta) + db * std::sin(t * theta)) / std::sin(theta);
+      const glm::dquat want = glm::normalize(exact);
+      const auto off = [&](const glm::quat& q) {
+        const glm::dquat d(q);
+        return std::min(glm::length(d - want), glm::length(d + want));
+      };
+      EXPECT_LT(off(math::Slerp(a, b, t)), off(glm::slerp(a, b, t)) + c.noise)
+          << c.degrees << " degrees at t " << t;
+    }
+  }
+}
+
+TEST_F(DampedTest, ASettledEmptySlotIsSkippedAndRidesRigidlyUntilSomethingHangsUnderIt) {
+  auto& d = child.AddComponent<DampedTransform>();
+  engine.RunFrame();
+  // Moving at a steady speed, the lag settles, and a skipped slot keeps it.
+  d.SetIdleWhenEmpty(true);
+  for (int i = 1; i <= 120; ++i) {
+    parent.transform().SetPosition({0.1f * static_cast<float>(i), 0, 0});
+    engine.RunFrame();
+  }
+  EXPECT_FALSE(d.NeedsEvaluation());
+  const glm::vec3 lag = child.transform().localPosition();
+  EXPECT_LT(lag.x, -0.01f);
+  // Something hangs under the slot: it is evaluated again, from where it rode.
+  GameObject& rocket = engine.CreateGameObject("Rocket", &scene);
+  rocket.transform().SetParent(&child.transform(), false);
+  EXPECT_TRUE(d.NeedsEvaluation());
+  // It goes on from where it rode (the resuming frame's own step is taken rigidly), so the
+  // lag neither jumps nor grows, and is back at the steady lag within a few frames.
+  parent.transform().SetPosition({12.1f, 0, 0});
+  engine.RunFrame();
+  EXPECT_LE(child.transform().localPosition().x, 0.0f);
+  EXPECT_GE(child.transform().localPosition().x, lag.x);
+  for (int i = 2; i <= 30; ++i) {
+    parent.transform().SetPosition({12.0f + 0.1f * static_cast<float>(i), 0, 0});
+    engine.RunFrame();
+  }
+  EXPECT_NEAR(child.transform().localPosition().x, lag.x, 1e-3f);
+  // Stopped, it converges on the rigid pose with the rocket on it.
+  engine.RunFrames(120);
+  EXPECT_NEAR(glm::distance(child.transform().position(), glm::vec3(15, 1, 0)), 0.0f, 1e-4f);
+  EXPECT_TRUE(d.NeedsEvaluation());
+}
+
+TEST_F(DampedTest, AnEmptySlotThatStillLagsIsEvaluatedUntilItSettles) {
+  auto& d = child.AddComponent<DampedTransform>();
+  engine.RunFrame();
+  parent.transform().SetPosition({3, 0, 0});
+  engine.RunFrame();
+  d.SetIdleWhenEmpty(true);
+  engine.RunFrame();
+  EXPECT_TRUE(d.NeedsEvaluation());
+  engine.RunFrames(120);
+  EXPECT_FALSE(d.NeedsEvaluation());
+  EXPECT_NEAR(glm::distance(child.transform().position(), glm::vec3(3, 1, 0)), 0.0f, 1e-4f);
+  // Without idling, an empty constraint lags as ever.
+  d.SetIdleWhenEmpty(false);
+  EXPECT_TRUE(d.NeedsEvaluation());
 }
 
 }  // namespace

@@ -34,6 +34,30 @@ TEST(FrameLoop, VirtualClockStepsAndFixedSteps) {
   EXPECT_EQ(c.updates, 60);
 }
 
+// With rendering off, frames run every phase but the render step: modules still see each
+// fixed step, so a renderer switched back on draws bodies between the right poses.
+TEST(FrameLoop, FramesWithRenderingOffSkipOnlyTheRenderStep) {
+  struct Counting : EngineModule {
+    int fixedSteps = 0, lateUpdates = 0, renders = 0;
+    void FixedStep(float) override { ++fixedSteps; }
+    void AfterLateUpdate(float) override { ++lateUpdates; }
+    void Render() override { ++renders; }
+  };
+  Engine engine;
+  auto& m = engine.AddModule<Counting>();
+  auto& c = engine.CreateGameObject("A").AddComponent<StepCounter>();
+  engine.SetRendering(false);
+  engine.RunFrames(30);
+  EXPECT_FALSE(engine.rendering());
+  EXPECT_EQ(m.renders, 0);
+  EXPECT_EQ(m.lateUpdates, 30);
+  EXPECT_EQ(m.fixedSteps, 25);
+  EXPECT_EQ(c.updates, 30);
+  engine.SetRendering(true);
+  engine.RunFrames(2);
+  EXPECT_EQ(m.renders, 2);
+}
+
 TEST(FrameLoop, TimeScaleScalesFrameAndFixedStepsButNotRealTime) {
   Engine engine;
   auto& c = engine.CreateGameObject("A").AddComponent<StepCounter>();

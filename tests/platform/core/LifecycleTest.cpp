@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -269,6 +270,45 @@ TEST_F(LifecycleTest, AChildGivenToADyingObjectDuringItsOnDestroySurvivesAsARoot
   gCalls.clear();
   engine.RunFrame();
   EXPECT_EQ(gCalls, (std::vector<std::string>{"orphan.Update"}));
+}
+
+// Whether an object is active in the hierarchy is kept between changes: every (de)activation
+// and reparenting up its chain shows at once, however deep, and in the frame's calls.
+TEST_F(LifecycleTest, ActiveInHierarchyFollowsEveryActivationAndReparentingUpTheChain) {
+  GameObject& root = engine.CreateGameObject("Root", &scene);
+  GameObject& middle = engine.CreateGameObject("Middle", &scene);
+  GameObject& leaf = engine.CreateGameObject("Leaf", &scene);
+  GameObject& other = engine.CreateGameObject("Other", &scene);
+  middle.transform().SetParent(&root.transform());
+  leaf.transform().SetParent(&middle.transform());
+  leaf.AddComponent<Probe>("leaf");
+  ASSERT_TRUE(leaf.activeInHierarchy());  // known now, down the whole chain
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool leafActive;
+  };
+  const Step steps[] = {
+      {"root off", [&] { root.SetActive(false); }, false},
+      {"root on", [&] { root.SetActive(true); }, true},
+      {"other off", [&] { other.SetActive(false); }, true},
+      {"middle under the inactive other", [&] { middle.transform().SetParent(&other.transform()); },
+       false},
+      {"other on", [&] { other.SetActive(true); }, true},
+      {"leaf to the root of the scene", [&] { leaf.transform().SetParent(nullptr); }, true},
+      {"leaf under middle again", [&] { leaf.transform().SetParent(&middle.transform()); }, true},
+      {"middle off", [&] { middle.SetActive(false); }, false},
+      {"middle back under the root, still off",
+       [&] { middle.transform().SetParent(&root.transform()); }, false},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    EXPECT_EQ(leaf.activeInHierarchy(), step.leafActive) << step.what;
+    gCalls.clear();
+    engine.RunFrame();
+    const bool updated = std::count(gCalls.begin(), gCalls.end(), "leaf.Update") == 1;
+    EXPECT_EQ(updated, step.leafActive) << step.what;
+  }
 }
 
 // Destroys at once, from one of its creation calls, its own object or its parent.
