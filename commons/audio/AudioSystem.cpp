@@ -97,9 +97,9 @@ void AudioSystem::SetChannelVolume(AudioChannel channel, float volume) {
   if (platform::Mixer* mixer = Mixer()) mixer->SetChannelVolume(channel, volume);
 }
 
-void AudioSystem::SetSoundOn(bool on) {
+void AudioSystem::SetSoundOn(bool on, bool ramp) {
   soundOn_ = on;
-  if (platform::Mixer* mixer = Mixer()) mixer->SetMuted(!on);
+  if (platform::Mixer* mixer = Mixer()) mixer->SetMuted(!on, ramp);
 }
 
 void AudioClipSettings::Reflect(platform::content::TypeBuilder<AudioClipSettings>& b) {

@@ -49,7 +49,8 @@ class AudioSystem {
   void SetChannelVolume(AudioChannel channel, float volume);
   // The player's sound switch: off silences everything at once and starts no sound, while the
   // music runs on unheard so that switching back finds it in time.
-  void SetSoundOn(bool on);
+  // Without `ramp` the change is at once (before anything has played).
+  void SetSoundOn(bool on, bool ramp = true);
   bool SoundOn() const { return soundOn_; }
 
   const AudioRegistry& Registry() const { return registry_; }

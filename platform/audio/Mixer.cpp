@@ -136,9 +136,10 @@ float Mixer::ChannelVolume(AudioChannel channel) const {
   return channels_[static_cast<int>(channel)].target;
 }
 
-void Mixer::SetMuted(bool muted) {
+void Mixer::SetMuted(bool muted, bool ramp) {
   std::lock_guard lock(mutex_);
   master_.Set(muted ? 0.0f : 1.0f, kDeclickSeconds);
+  if (!ramp) master_.value = master_.target;
 }
 
 bool Mixer::Muted() const {

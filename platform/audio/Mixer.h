@@ -50,8 +50,9 @@ class Mixer {
 
   void SetChannelVolume(AudioChannel channel, float volume);
   float ChannelVolume(AudioChannel channel) const;
-  // Silences everything (ramped), keeping what plays running, so unmuting resumes in time.
-  void SetMuted(bool muted);
+  // Silences everything, keeping what plays running, so unmuting resumes in time. Ramped
+  // unless `ramp` is false.
+  void SetMuted(bool muted, bool ramp = true);
   bool Muted() const;
   // Lowers the music channel to `gain` within `attackSeconds`, holds it for `holdSeconds`, then
   // brings it back within `releaseSeconds`.
