@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +21,8 @@ class AudioRegistry {
   struct Entry {
     const AudioClipSettings* settings = nullptr;
     std::shared_ptr<const platform::AudioClip> clip;  // null while not loaded
+    // The frame it last started in: the same clip twice in one frame would only sound louder.
+    mutable std::int64_t lastFrame = -1;
   };
 
   // Checks the library: every clip has a name of its own and a file; an error names the

@@ -63,6 +63,9 @@ bool AudioSystem::PlaySound(const std::string& name, float volume, float pitch) 
   if (!soundOn_ || entry.clip == nullptr) return false;
   platform::Mixer* mixer = Mixer();
   if (mixer == nullptr) return false;
+  const std::int64_t frame = platform::Engine::Current().time().frameCount;
+  if (entry.lastFrame == frame) return false;
+  entry.lastFrame = frame;
   const AudioClipSettings& settings = *entry.settings;
   const platform::VoiceId voice = mixer->Play(entry.clip, settings.Channel(),
                                               settings.Volume() * volume, pitch, settings.Loop());

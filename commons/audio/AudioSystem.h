@@ -33,8 +33,9 @@ class AudioSystem {
   static inline platform::EngineEvent<const std::string&, AudioChannel> OnSoundPlayed;
 
   // Plays clip `name` once at its library volume times `volume`, its rate times `pitch`.
-  // Returns false when nothing started: the sound is off, or the clip's load level is not
-  // loaded. An unknown name is a KeyNotFoundError.
+  // Returns false when nothing started: the sound is off, the clip's load level is not loaded,
+  // or the clip already started in this frame (twice at once would only be louder). An
+  // unknown name is a KeyNotFoundError.
   bool PlaySound(const std::string& name, float volume = 1.0f, float pitch = 1.0f);
   // Cross-fades from the music playing (if any) to the loop `name` over `fadeSeconds` of real
   // time; the piece already playing goes on as it is.

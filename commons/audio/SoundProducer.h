@@ -8,7 +8,8 @@
 namespace tarvo::Commons::Audio {
 
 // A sound that content places on an object: plays its clip of the audio registry when told
-// (Play) and, with playOnEnable, each time the object is switched on.
+// (Play) and, with playOnEnable, each time the object is switched on. A clip the running audio
+// system does not know stops the object's waking with an error naming object, field and clip.
 class SoundProducer : public platform::Component {
  public:
   // Plays the clip, its rate times `pitch` on top of the producer's own; false when nothing
@@ -19,6 +20,7 @@ class SoundProducer : public platform::Component {
   static void Reflect(platform::content::TypeBuilder<SoundProducer>& b);
 
  protected:
+  void Awake() override;
   void OnEnable() override;
 
  private:
