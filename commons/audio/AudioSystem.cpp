@@ -83,7 +83,7 @@ void AudioSystem::PlayMusic(const std::string& name, float fadeSeconds) {
   music_ = mixer->Play(entry.clip, AudioChannel::Music, entry.settings->Volume(), 1.0f,
                        /*loop=*/true, fadeSeconds);
   musicName_ = music_.valid() ? entry.settings->Name() : std::string();
-  if (music_.valid()) OnSoundPlayed.Raise(entry.settings->Name(), AudioChannel::Music);
+  if (music_.valid() && soundOn_) OnSoundPlayed.Raise(entry.settings->Name(), AudioChannel::Music);
 }
 
 void AudioSystem::StopMusic(float fadeSeconds) {

@@ -7,6 +7,7 @@
 #include "commons/levels/LevelEvents.h"
 #include "commons/player/PlayerEntity.h"
 #include "game/damageables/DamageableEvents.h"
+#include "game/data/PlayerSwitches.h"
 #include "game/gameplay/GameplayEvents.h"
 #include "game/player/RocketEvents.h"
 #include "platform/content/TypeBuilder.h"
@@ -29,6 +30,8 @@ void GameSounds::Play(const Producer& producer, float pitch) {
 }
 
 void GameSounds::Awake() {
+  // The player's saved switches hold before the first sound.
+  Data::PlayerSwitches::Apply();
   GameplayEvents::OnRocketCollected.Subscribe(this, &GameSounds::RocketCollected);
   GameplayEvents::OnStackedRocketCountUpdated.Subscribe(this, &GameSounds::StackedCountUpdated);
   RocketEvents::OnRocketLaunched.Subscribe(this, &GameSounds::RocketLaunched);

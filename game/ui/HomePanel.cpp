@@ -35,7 +35,8 @@ void HomePanel::Initialize(Commons::UI::Panel* previous, Commons::UI::IWindow* w
   versionText->SetText(std::string("v") + platform::Application::Version());
   Gameplay::ContextScreenManager::OnATTInitializationCompleted.Subscribe(
       this, &HomePanel::OnATTInitializationCompleted);
-  // The saved switches hold from the first frame the interface exists, before any sound.
+  // The saved switches hold from the first frame the interface exists (content without the
+  // game's sounds included).
   Data::PlayerSwitches::Apply();
   ShowSwitches();
 }
