@@ -28,8 +28,10 @@ int RenderSoundAssets(const std::filesystem::path& recipes, const std::filesyste
   const auto sounds = ReadSoundRecipes(recipes, recipes.string());
   const auto scratch = std::filesystem::temp_directory_path() /
                        fmt::format("vantor-author-sound-{}", static_cast<long>(::getpid()));
-  if (check) std::filesystem::create_directories(scratch);
-  else std::filesystem::create_directories(outDir);
+  if (check)
+    std::filesystem::create_directories(scratch);
+  else
+    std::filesystem::create_directories(outDir);
   int differing = 0;
   for (const SoundRecipe& recipe : sounds) {
     const platform::AudioClip clip = RenderSound(recipe);
@@ -51,8 +53,9 @@ int RenderSoundAssets(const std::filesystem::path& recipes, const std::filesyste
       peak = std::max(peak, std::fabs(v));
     }
     const double rms = clip.samples.empty() ? 0.0 : std::sqrt(sum / clip.samples.size());
-    out << fmt::format("{{\"name\": \"{}\", \"seconds\": {:.3f}, \"peak\": {:.3f}, \"rms\": {:.3f}}}\n",
-                       recipe.name, clip.Seconds(), peak, rms);
+    out << fmt::format(
+        "{{\"name\": \"{}\", \"seconds\": {:.3f}, \"peak\": {:.3f}, \"rms\": {:.3f}}}\n",
+        recipe.name, clip.Seconds(), peak, rms);
   }
   if (check) std::filesystem::remove_all(scratch);
   return differing == 0 ? 0 : 1;

@@ -30,9 +30,9 @@ void MixFrames(benchmark::State& state, int effects) {
   platform::Mixer mixer;
   mixer.Play(Asset("MusicLevel"), AudioChannel::Music, 0.45f, 1.0f, /*loop=*/true);
   const std::vector<std::shared_ptr<const AudioClip>> clips = {
-      Asset("RocketCollected"), Asset("RocketLaunched"), Asset("RocketHit"),
-      Asset("BarrelExploded"), Asset("ContainerShattered"), Asset("StoneShattered"),
-      Asset("TankDestroyed"), Asset("GateShattered")};
+      Asset("RocketCollected"), Asset("RocketLaunched"),     Asset("RocketHit"),
+      Asset("BarrelExploded"),  Asset("ContainerShattered"), Asset("StoneShattered"),
+      Asset("TankDestroyed"),   Asset("GateShattered")};
   std::vector<platform::VoiceId> voices(static_cast<std::size_t>(effects));
   std::vector<std::int16_t> out(kFrameSamples);
   int started = 0;
@@ -77,8 +77,8 @@ BENCHMARK(BM_MusicAndEightEffects);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  vantor::bench::RatioReporter reporter(
-      std::vector<vantor::bench::RatioReporter::Pair>{{"BM_MusicAndEightEffects", "BM_MusicAlone"}});
+  vantor::bench::RatioReporter reporter(std::vector<vantor::bench::RatioReporter::Pair>{
+      {"BM_MusicAndEightEffects", "BM_MusicAlone"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

@@ -55,8 +55,7 @@ void AudioRegistry::Release(AudioLoadLevel level, platform::Mixer* mixer) {
 
 const AudioRegistry::Entry& AudioRegistry::Find(const std::string& name) const {
   auto it = entries_.find(name);
-  if (it == entries_.end())
-    throw KeyNotFoundError(Display() + ": no clip named '" + name + "'");
+  if (it == entries_.end()) throw KeyNotFoundError(Display() + ": no clip named '" + name + "'");
   return it->second;
 }
 

@@ -17,9 +17,10 @@ void SoundProducer::Awake() {
   const AudioSystem* system = AudioSystem::Current();
   if (system == nullptr || system->Registry().Contains(clip)) return;
   throw platform::content::ContentError(
-      "scenes/" + gameObject().scene().name() + ".json: object '" + gameObject().name() + "': component tarvo.Commons.Audio.SoundProducer: field "
-      "'clip': no clip named '" + clip + "' in settings/" +
-      system->Registry().Library().resourcePath() + ".json");
+      "scenes/" + gameObject().scene().name() + ".json: object '" + gameObject().name() +
+      "': component tarvo.Commons.Audio.SoundProducer: field "
+      "'clip': no clip named '" +
+      clip + "' in settings/" + system->Registry().Library().resourcePath() + ".json");
 }
 
 void SoundProducer::OnEnable() {

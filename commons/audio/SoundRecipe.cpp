@@ -75,11 +75,12 @@ FilterRecipe ParseFilter(const Json& j, const Where& where) {
 }
 
 LayerRecipe ParseLayer(const Json& j, const Where& where) {
-  if (!j.is_object()) throw SoundRecipeError(where.file + ": " + where.path + ": expected an object");
+  if (!j.is_object())
+    throw SoundRecipeError(where.file + ": " + where.path + ": expected an object");
   CheckFields(j,
-              {"wave", "start", "length", "frequency", "frequencyEnd", "attack", "decay",
-               "sustain", "release", "gain", "pulseWidth", "vibratoRate", "vibratoDepth", "notes",
-               "step", "gate", "seed", "filter"},
+              {"wave", "start", "length", "frequency", "frequencyEnd", "attack", "decay", "sustain",
+               "release", "gain", "pulseWidth", "vibratoRate", "vibratoDepth", "notes", "step",
+               "gate", "seed", "filter"},
               where);
   LayerRecipe l;
   l.wave = Choice(j, "wave", Wave::Sine,
@@ -281,8 +282,8 @@ std::vector<SoundRecipe> ParseSoundRecipes(const std::string& text, const std::s
   if (!root.is_object()) throw SoundRecipeError(display + ": expected an object");
   CheckFields(root, {"sampleRate", "sounds"}, top);
   if (root.contains("sampleRate") && root["sampleRate"] != platform::kMixerSampleRate)
-    top.Fail("sampleRate", "must be " + std::to_string(platform::kMixerSampleRate) +
-                               ", the mixer's rate");
+    top.Fail("sampleRate",
+             "must be " + std::to_string(platform::kMixerSampleRate) + ", the mixer's rate");
   if (!root.contains("sounds") || !root["sounds"].is_array())
     top.Fail("sounds", "expected an array of sounds");
   std::vector<SoundRecipe> sounds;
@@ -311,8 +312,8 @@ std::vector<SoundRecipe> ParseSoundRecipes(const std::string& text, const std::s
     if (layers == s.end() || !layers->is_array() || layers->empty())
       named.Fail("layers", "expected an array of at least one layer");
     for (std::size_t k = 0; k < layers->size(); ++k)
-      r.layers.push_back(
-          ParseLayer((*layers)[k], Where{display, named.path + ": layers[" + std::to_string(k) + "]"}));
+      r.layers.push_back(ParseLayer(
+          (*layers)[k], Where{display, named.path + ": layers[" + std::to_string(k) + "]"}));
     sounds.push_back(std::move(r));
   }
   return sounds;

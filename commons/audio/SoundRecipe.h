@@ -36,16 +36,16 @@ struct FilterRecipe {
 // frequencyEnd / frequency.
 struct LayerRecipe {
   Wave wave = Wave::Sine;
-  float start = 0.0f;      // seconds
-  float length = -1.0f;    // seconds; below 0: to the end of the sound
-  float frequency = 440.0f;     // Hz
-  float frequencyEnd = -1.0f;   // Hz; below 0: no sweep
-  float attack = 0.005f;   // seconds
-  float decay = 0.1f;      // seconds
-  float sustain = 0.7f;    // level after the decay, of the peak
-  float release = 0.05f;   // seconds, ending with the layer
+  float start = 0.0f;          // seconds
+  float length = -1.0f;        // seconds; below 0: to the end of the sound
+  float frequency = 440.0f;    // Hz
+  float frequencyEnd = -1.0f;  // Hz; below 0: no sweep
+  float attack = 0.005f;       // seconds
+  float decay = 0.1f;          // seconds
+  float sustain = 0.7f;        // level after the decay, of the peak
+  float release = 0.05f;       // seconds, ending with the layer
   float gain = 1.0f;
-  float pulseWidth = 0.5f;  // square: share of the period spent high
+  float pulseWidth = 0.5f;    // square: share of the period spent high
   float vibratoRate = 0.0f;   // Hz
   float vibratoDepth = 0.0f;  // semitones
   std::vector<float> notes;   // Hz, 0 for a rest

@@ -51,12 +51,12 @@ class GameSounds final : public platform::Component {
       buttonTapped;
   std::string homeMusic;
   std::string levelMusic;
-  float musicFadeSeconds = 1.5f;       // real time
-  float collectPitchStep = 1.0f;       // semitones per rocket already stacked
-  int collectPitchSteps = 12;          // the pitch stops rising after this many
-  float resultDuckVolume = 0.3f;       // of the music's volume, under a result sound
-  float resultDuckSeconds = 1.6f;      // real time the music stays ducked
-  float duckReleaseSeconds = 1.0f;     // real time it takes to come back
+  float musicFadeSeconds = 1.5f;    // real time
+  float collectPitchStep = 1.0f;    // semitones per rocket already stacked
+  int collectPitchSteps = 12;       // the pitch stops rising after this many
+  float resultDuckVolume = 0.3f;    // of the music's volume, under a result sound
+  float resultDuckSeconds = 1.6f;   // real time the music stays ducked
+  float duckReleaseSeconds = 1.0f;  // real time it takes to come back
   int stacked_ = 0;
 };
 

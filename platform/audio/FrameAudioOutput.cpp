@@ -13,8 +13,7 @@ namespace {
 // times, so frames of 1/60 s at 44100 Hz take 735 each and no fraction is ever lost.
 class FrameAudioOutput final : public AudioOutput {
  public:
-  explicit FrameAudioOutput(std::optional<std::filesystem::path> file)
-      : buffer_(kBufferSamples) {
+  explicit FrameAudioOutput(std::optional<std::filesystem::path> file) : buffer_(kBufferSamples) {
     if (file) writer_.emplace(*file, kMixerSampleRate);
   }
 

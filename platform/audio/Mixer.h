@@ -99,8 +99,8 @@ class Mixer {
   std::array<Ramp, kAudioChannelCount> channels_;
   Ramp master_;
   Ramp duck_;
-  std::int64_t duckHold_ = 0;   // samples left at the ducked level
-  float duckRelease_ = 0.0f;    // seconds
+  std::int64_t duckHold_ = 0;  // samples left at the ducked level
+  float duckRelease_ = 0.0f;   // seconds
   std::uint64_t nextOrder_ = 0;
   std::int64_t mixed_ = 0;
 };

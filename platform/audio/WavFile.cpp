@@ -124,7 +124,8 @@ void WriteWavFile(const std::filesystem::path& file, std::span<const float> samp
   for (std::size_t i = 0; i < samples.size(); ++i)
     PutU16(bytes.data() + 44 + i * 2, static_cast<std::uint16_t>(ToPcm16(samples[i])));
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw WavFileError(file.string() + ": cannot be written");
 }
 

@@ -26,8 +26,8 @@ class AudioRun : public HeadlessRun {
     const fs::path data = dir / ("data-" + wav.stem().string());
     fs::create_directories(data);
     return Vantor("--headless --content " + std::string(VANTOR_ASSETS) + " --trace " +
-                  (dir / "trace.jsonl").string() + " --audio-out " + wav.string() +
-                  " --autoplay --levels " + std::to_string(levels),
+                      (dir / "trace.jsonl").string() + " --audio-out " + wav.string() +
+                      " --autoplay --levels " + std::to_string(levels),
                   data);
   }
   static platform::AudioClip Read(const fs::path& wav) {
@@ -94,8 +94,8 @@ TEST_F(AudioRun, TheSameCommandWritesTheSameSoundAndSoundSwitchedOffWritesSilenc
   ASSERT_EQ(quiet.exitCode, 0) << quiet.output;
   const platform::AudioClip silent = Read(dir / "quiet.wav");
   EXPECT_EQ(silent.samples.size() * 2 + 44, first.size()) << "the same run, only silent";
-  EXPECT_TRUE(std::all_of(silent.samples.begin(), silent.samples.end(),
-                          [](float s) { return s == 0.0f; }));
+  EXPECT_TRUE(
+      std::all_of(silent.samples.begin(), silent.samples.end(), [](float s) { return s == 0.0f; }));
   for (const auto& line : quiet.trace)
     EXPECT_NE(line["event"], "soundPlayed") << line.dump();
 }

@@ -59,9 +59,9 @@ TEST(SoundRecipeTest, BadRecipesAreErrorsNamingFileSoundAndField) {
 }
 
 TEST(SoundRecipeTest, NoteNamesAreEqualTemperedFromA440) {
-  const std::pair<const char*, float> cases[] = {
-      {"A4", 440.0f}, {"A3", 220.0f}, {"C4", 261.63f}, {"C#4", 277.18f}, {"Db4", 277.18f},
-      {"B0", 30.87f}};
+  const std::pair<const char*, float> cases[] = {{"A4", 440.0f},   {"A3", 220.0f},
+                                                 {"C4", 261.63f},  {"C#4", 277.18f},
+                                                 {"Db4", 277.18f}, {"B0", 30.87f}};
   for (const auto& [name, hz] : cases)
     EXPECT_NEAR(NoteFrequency(name).value_or(0.0f), hz, 0.01f) << name;
   for (const char* bad : {"", "A", "H4", "A#", "a4", "A44", "A9"})
@@ -70,12 +70,12 @@ TEST(SoundRecipeTest, NoteNamesAreEqualTemperedFromA440) {
 
 // What a listener would hear as a fault: a click at either end, an offset, clipping, silence.
 TEST(SoundRecipeTest, ARenderedSoundStartsAndEndsSilentWithoutOffsetAtItsPeak) {
-  const auto sounds = ParseSoundRecipes(
-      Recipes(R"({"name": "Pulse", "duration": 0.4, "peak": 0.7, "layers": [
+  const auto sounds =
+      ParseSoundRecipes(Recipes(R"({"name": "Pulse", "duration": 0.4, "peak": 0.7, "layers": [
                    {"wave": "square", "pulseWidth": 0.2, "frequency": 200, "length": 0.5}]},
                  {"name": "Noise", "duration": 0.3, "layers": [
                    {"wave": "noise", "filter": {"type": "lowpass", "cutoff": 300}}]})"),
-      "x.json");
+                        "x.json");
   for (const SoundRecipe& recipe : sounds) {
     SCOPED_TRACE(recipe.name);
     const platform::AudioClip clip = RenderSound(recipe);
@@ -94,11 +94,11 @@ TEST(SoundRecipeTest, ARenderedSoundStartsAndEndsSilentWithoutOffsetAtItsPeak) {
 
 TEST(SoundRecipeTest, ALoopJoinsItsEndToItsStart) {
   // A note that rings past the end of the loop carries on at its start.
-  const auto sounds = ParseSoundRecipes(
-      Recipes(R"({"name": "Loop", "duration": 1, "loop": true, "layers": [
+  const auto sounds =
+      ParseSoundRecipes(Recipes(R"({"name": "Loop", "duration": 1, "loop": true, "layers": [
                    {"wave": "sine", "frequency": 220, "start": 0.75, "length": 0.5,
                     "attack": 0.01, "decay": 0, "sustain": 1, "release": 0.01}]})"),
-      "x.json");
+                        "x.json");
   const platform::AudioClip clip = RenderSound(sounds[0]);
   const auto& s = clip.samples;
   const float head = std::fabs(*std::max_element(

@@ -16,9 +16,8 @@ namespace {
 
 std::filesystem::path TempFile(const std::string& name) {
   const auto dir = std::filesystem::temp_directory_path() /
-                   ("vantor-audio-" + std::string(::testing::UnitTest::GetInstance()
-                                                      ->current_test_info()
-                                                      ->name()));
+                   ("vantor-audio-" +
+                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
   std::filesystem::create_directories(dir);
   return dir / name;
 }
@@ -48,9 +47,9 @@ TEST(WavFileTest, BadFilesAreNamedWithTheirFault) {
   }
   struct Case {
     const char* name;
-    std::size_t offset;   // byte changed
+    std::size_t offset;  // byte changed
     std::uint8_t value;
-    std::size_t keep;     // bytes kept (0: all)
+    std::size_t keep;  // bytes kept (0: all)
     const char* message;
   };
   const Case cases[] = {
