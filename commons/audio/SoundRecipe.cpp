@@ -119,6 +119,8 @@ LayerRecipe ParseLayer(const Json& j, const Where& where) {
       l.notes.push_back(*f);
     }
     if (l.notes.empty()) where.Fail("notes", "names no note");
+    if (l.step * static_cast<float>(l.notes.size()) > kMaxDuration)
+      where.Fail("notes", "the tune lasts longer than " + std::to_string(int(kMaxDuration)) + " s");
   }
   if (auto f = j.find("filter"); f != j.end()) l.filter = ParseFilter(*f, where);
   return l;
