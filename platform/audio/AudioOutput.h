@@ -19,8 +19,8 @@ class AudioOutput {
   virtual void Close() {}
 };
 
-// No device: the mixer still runs one frame's worth each frame (so sounds end when they would),
-// and its samples are dropped.
+// No device: the mixer skips one frame's worth each frame without mixing it, so sounds end when
+// they would and nothing is spent on samples nobody hears.
 std::unique_ptr<AudioOutput> MakeSilentAudioOutput();
 
 // Writes the mixer's samples, one frame's worth per frame, into a mono 16-bit WAV file at

@@ -23,8 +23,12 @@ class FrameAudioOutput final : public AudioOutput {
     auto due = static_cast<std::int64_t>(std::llround(elapsed_ * kMixerSampleRate)) - taken_;
     while (due > 0) {
       const int n = static_cast<int>(std::min<std::int64_t>(due, kBufferSamples));
-      mixer.Mix(buffer_.data(), n);
-      if (writer_) writer_->Append(std::span<const std::int16_t>(buffer_.data(), n));
+      if (writer_) {
+        mixer.Mix(buffer_.data(), n);
+        writer_->Append(std::span<const std::int16_t>(buffer_.data(), n));
+      } else {
+        mixer.Skip(n);
+      }
       taken_ += n;
       due -= n;
     }

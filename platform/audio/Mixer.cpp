@@ -187,6 +187,34 @@ void Mixer::MixVoice(Voice& v, const float* channelGain, float* sum, int count) 
   if (!v.active) v.clip.reset();
 }
 
+void Mixer::Skip(int count) {
+  std::lock_guard lock(mutex_);
+  master_.Advance(count);
+  channels_[0].Advance(count);
+  channels_[1].Advance(count);
+  channels_[2].Advance(count);
+  if (duckHold_ > 0) {
+    duckHold_ -= count;
+    if (duckHold_ <= 0) {
+      duckHold_ = 0;
+      duck_.Set(1.0f, duckRelease_);
+    }
+  }
+  duck_.Advance(count);
+  for (Voice& v : voices_) {
+    if (!v.active) continue;
+    v.fade.Advance(count);
+    v.position += v.step * count;
+    const auto length = static_cast<double>(v.clip->samples.size());
+    if (v.position >= length && v.loop) v.position = std::fmod(v.position, length);
+    if ((v.position >= length && !v.loop) || (v.stopWhenSilent && v.fade.value == 0.0f)) {
+      v.active = false;
+      v.clip.reset();
+    }
+  }
+  mixed_ += count;
+}
+
 void Mixer::Mix(std::int16_t* out, int count) {
   std::lock_guard lock(mutex_);
   std::array<float, kBlock> sum{};

@@ -60,7 +60,10 @@ class Mixer {
 
   // Mixes the next `count` samples into `out` and advances every voice by as much.
   void Mix(std::int16_t* out, int count);
-  // Samples mixed since construction.
+  // Advances every voice, fade and duck by `count` samples without making them: for an output
+  // nobody hears, so sounds still end when they would at a fraction of the cost.
+  void Skip(int count);
+  // Samples mixed or skipped since construction.
   std::int64_t samplesMixed() const;
 
  private:
@@ -69,6 +72,10 @@ class Mixer {
     float target = 1.0f;
     float step = 0.0f;  // per sample
     void Set(float to, float seconds);
+    void Advance(int samples) {
+      const float by = step * static_cast<float>(samples);
+      value = value < target ? std::min(value + by, target) : std::max(value - by, target);
+    }
     float Next() {
       if (value != target) {
         value = value < target ? std::min(value + step, target) : std::max(value - step, target);

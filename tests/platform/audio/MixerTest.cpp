@@ -120,6 +120,27 @@ TEST(MixerTest, DuckingLowersOnlyTheMusicAndBringsItBack) {
   EXPECT_NEAR(back.back() / 32767.0f, 0.4f, 0.002f);
 }
 
+// What nobody hears is skipped, not mixed; it must end and fade as the mixed sound would.
+TEST(MixerTest, SkippingKeepsTimeWithMixing) {
+  auto clip = Constant(0.5f, 3000);
+  auto loop = Constant(0.2f, 700);
+  auto run = [&](bool mix) {
+    Mixer mixer;
+    const VoiceId once = mixer.Play(clip, AudioChannel::Effects, 1.0f, 1.5f);
+    const VoiceId music = mixer.Play(loop, AudioChannel::Music, 1.0f, 1.0f, true);
+    std::vector<std::int16_t> out(735);
+    std::vector<bool> playing;
+    for (int frame = 0; frame < 8; ++frame) {
+      if (frame == 3) mixer.Stop(music, 0.02f);
+      mix ? mixer.Mix(out.data(), 735) : mixer.Skip(735);
+      playing.push_back(mixer.IsPlaying(once));
+      playing.push_back(mixer.IsPlaying(music));
+    }
+    return playing;
+  };
+  EXPECT_EQ(run(false), run(true));
+}
+
 TEST(MixerTest, StoppingAClipFreesItsVoicesAtOnce) {
   Mixer mixer;
   auto clip = Constant(0.3f, 1000);
