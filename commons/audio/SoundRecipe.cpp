@@ -277,7 +277,7 @@ std::vector<SoundRecipe> ParseSoundRecipes(const std::string& text, const std::s
   Json root;
   try {
     root = Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // a syntax error, or a number past any range
     throw SoundRecipeError(display + ": not JSON: " + e.what());
   }
   const Where top{display, ""};
