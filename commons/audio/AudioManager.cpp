@@ -19,6 +19,10 @@ void AudioManager::OnDestroy() {
   AudioSystem::Stop();
 }
 
+void AudioManager::OnApplicationPause(bool paused) {
+  if (AudioSystem* system = AudioSystem::Current()) system->SetPaused(paused);
+}
+
 void AudioManager::Reflect(platform::content::TypeBuilder<AudioManager>& b) {
   b.NonPublic("library", &AudioManager::library)
       .NonPublic("effectsVolume", &AudioManager::effectsVolume)

@@ -9,7 +9,7 @@
 namespace tarvo::Commons::Audio {
 
 // Starts the engine's audio system from a library when it wakes and ends it when destroyed;
-// placed in the scene that is never unloaded.
+// placed in the scene that is never unloaded. The sound holds still while the app is paused.
 class AudioManager : public platform::Component {
  public:
   static void Reflect(platform::content::TypeBuilder<AudioManager>& b);
@@ -17,6 +17,7 @@ class AudioManager : public platform::Component {
  protected:
   void Awake() override;
   void OnDestroy() override;
+  void OnApplicationPause(bool paused) override;
 
  private:
   std::shared_ptr<AudioLibrary> library;

@@ -105,6 +105,10 @@ void AudioSystem::SetSoundOn(bool on, bool ramp) {
   if (platform::Mixer* mixer = Mixer()) mixer->SetMuted(!on, ramp);
 }
 
+void AudioSystem::SetPaused(bool paused) {
+  if (platform::Mixer* mixer = Mixer()) mixer->SetPaused(paused);
+}
+
 void AudioClipSettings::Reflect(platform::content::TypeBuilder<AudioClipSettings>& b) {
   b.NonPublic("name", &AudioClipSettings::name)
       .NonPublic("file", &AudioClipSettings::file)

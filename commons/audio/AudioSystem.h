@@ -54,6 +54,9 @@ class AudioSystem {
   void SetSoundOn(bool on, bool ramp = true);
   bool SoundOn() const { return soundOn_; }
 
+  // The app went to the background (or came back): everything holds still meanwhile.
+  void SetPaused(bool paused);
+
   const AudioRegistry& Registry() const { return registry_; }
 
  private:

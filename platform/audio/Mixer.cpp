@@ -187,8 +187,17 @@ void Mixer::MixVoice(Voice& v, const float* channelGain, float* sum, int count) 
   if (!v.active) v.clip.reset();
 }
 
+void Mixer::SetPaused(bool paused) {
+  std::lock_guard lock(mutex_);
+  paused_ = paused;
+}
+
 void Mixer::Skip(int count) {
   std::lock_guard lock(mutex_);
+  if (paused_) {
+    mixed_ += count;
+    return;
+  }
   master_.Advance(count);
   channels_[0].Advance(count);
   channels_[1].Advance(count);
@@ -217,6 +226,11 @@ void Mixer::Skip(int count) {
 
 void Mixer::Mix(std::int16_t* out, int count) {
   std::lock_guard lock(mutex_);
+  if (paused_) {
+    std::fill(out, out + count, std::int16_t{0});
+    mixed_ += count;
+    return;
+  }
   std::array<float, kBlock> sum{};
   std::array<std::array<float, kBlock>, kAudioChannelCount> gain{};
   while (count > 0) {

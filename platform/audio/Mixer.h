@@ -54,6 +54,9 @@ class Mixer {
   // unless `ramp` is false.
   void SetMuted(bool muted, bool ramp = true);
   bool Muted() const;
+  // While paused nothing plays and nothing moves on (the app is in the background); resuming
+  // carries on where it stopped.
+  void SetPaused(bool paused);
   // Lowers the music channel to `gain` within `attackSeconds`, holds it for `holdSeconds`, then
   // brings it back within `releaseSeconds`.
   void DuckMusic(float gain, float attackSeconds, float holdSeconds, float releaseSeconds);
@@ -110,6 +113,7 @@ class Mixer {
   float duckRelease_ = 0.0f;   // seconds
   std::uint64_t nextOrder_ = 0;
   std::int64_t mixed_ = 0;
+  bool paused_ = false;
 };
 
 }  // namespace platform

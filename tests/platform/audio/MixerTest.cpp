@@ -141,6 +141,21 @@ TEST(MixerTest, SkippingKeepsTimeWithMixing) {
   EXPECT_EQ(run(false), run(true));
 }
 
+TEST(MixerTest, APausedMixerIsSilentAndCarriesOnWhereItStopped) {
+  Mixer mixer;
+  const VoiceId voice = mixer.Play(Constant(0.5f, 1000), AudioChannel::Effects);
+  MixSamples(mixer, 600);
+  mixer.SetPaused(true);
+  const auto paused = MixSamples(mixer, 5000);
+  EXPECT_TRUE(std::all_of(paused.begin(), paused.end(), [](std::int16_t s) { return s == 0; }));
+  mixer.Skip(5000);
+  EXPECT_TRUE(mixer.IsPlaying(voice)) << "nothing moved on while paused";
+  mixer.SetPaused(false);
+  EXPECT_NEAR(MixSamples(mixer, 300).back() / 32767.0f, 0.5f, 0.002f);
+  MixSamples(mixer, 101);
+  EXPECT_FALSE(mixer.IsPlaying(voice)) << "the clip's last 400 samples played after resuming";
+}
+
 TEST(MixerTest, StoppingAClipFreesItsVoicesAtOnce) {
   Mixer mixer;
   auto clip = Constant(0.3f, 1000);
