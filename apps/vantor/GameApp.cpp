@@ -23,7 +23,6 @@
 #include "platform/app/WindowClock.h"
 #include "platform/audio/AudioModule.h"
 #include "platform/audio/SdlAudioOutput.h"
-#include "platform/audio/WavFile.h"
 #include "platform/content/Json.h"
 #include "platform/content/Resources.h"
 #include "platform/input/InputModule.h"
@@ -114,8 +113,8 @@ int RunGame(const RunOptions& options) {
   if (options.audioOutPath) {
     try {
       audio.SetOutput(platform::MakeWavAudioOutput(*options.audioOutPath));
-    } catch (const platform::WavFileError& e) {
-      platform::log::Error("Stopping: {}", e.what());
+    } catch (const platform::io::IoError& e) {
+      platform::log::Error("Stopping: no sound can be written: {}", e.what());
       return kExitError;
     }
   } else if (window) {

@@ -24,7 +24,8 @@ class AudioOutput {
 std::unique_ptr<AudioOutput> MakeSilentAudioOutput();
 
 // Writes the mixer's samples, one frame's worth per frame, into a mono 16-bit WAV file at
-// kMixerSampleRate. Throws WavFileError when the file cannot be written.
+// kMixerSampleRate. Throws io::IoError when the file cannot be opened for writing; a write that
+// fails later (a full disk) is logged once and the file is left as far as it got.
 std::unique_ptr<AudioOutput> MakeWavAudioOutput(const std::filesystem::path& file);
 
 }  // namespace platform

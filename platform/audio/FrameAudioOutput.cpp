@@ -5,6 +5,8 @@
 
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/WavFile.h"
+#include "platform/io/IoError.h"
+#include "platform/log/Log.h"
 
 namespace platform {
 namespace {
@@ -25,7 +27,12 @@ class FrameAudioOutput final : public AudioOutput {
       const int n = static_cast<int>(std::min<std::int64_t>(due, kBufferSamples));
       if (writer_) {
         mixer.Mix(buffer_.data(), n);
-        writer_->Append(std::span<const std::int16_t>(buffer_.data(), n));
+        try {
+          writer_->Append(std::span<const std::int16_t>(buffer_.data(), n));
+        } catch (const io::IoError& e) {
+          log::Error("The sound is no longer written: {}", e.what());
+          writer_.reset();
+        }
       } else {
         mixer.Skip(n);
       }
@@ -36,7 +43,13 @@ class FrameAudioOutput final : public AudioOutput {
 
   void Close() override {
     closed_ = true;
-    if (writer_) writer_->Close();
+    if (!writer_) return;
+    try {
+      writer_->Close();
+    } catch (const io::IoError& e) {
+      log::Error("The sound file could not be finished: {}", e.what());
+    }
+    writer_.reset();
   }
 
  private:

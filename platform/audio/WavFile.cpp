@@ -123,27 +123,28 @@ void WriteWavFile(const std::filesystem::path& file, std::span<const float> samp
   std::memcpy(bytes.data(), header.data(), header.size());
   for (std::size_t i = 0; i < samples.size(); ++i)
     PutU16(bytes.data() + 44 + i * 2, static_cast<std::uint16_t>(ToPcm16(samples[i])));
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw WavFileError(file.string() + ": cannot be written");
+  io::WriteOutputFile(file, std::as_bytes(std::span(bytes)));
 }
 
 WavStreamWriter::WavStreamWriter(const std::filesystem::path& file, int sampleRate)
-    : path_(file.string()), sampleRate_(sampleRate) {
-  file_ = std::fopen(path_.c_str(), "wb");
-  if (file_ == nullptr) throw WavFileError(path_ + ": cannot be written");
-  PatchHeader();
+    : out_(file), sampleRate_(sampleRate) {
+  const auto header = Header(0, sampleRate_);
+  out_.Write(std::string_view(reinterpret_cast<const char*>(header.data()), header.size()));
 }
 
 WavStreamWriter::~WavStreamWriter() {
-  Close();
+  try {
+    Close();
+  } catch (const io::IoError&) {
+    // Close reports it to a caller that asks; a destructor has nobody to tell.
+  }
 }
 
 void WavStreamWriter::Append(std::span<const std::int16_t> samples) {
-  if (file_ == nullptr) return;
+  if (closed_) return;
   // Little-endian on every machine the game builds for, as the format is.
-  std::fwrite(samples.data(), sizeof(std::int16_t), samples.size(), file_);
+  out_.Write(std::string_view(reinterpret_cast<const char*>(samples.data()),
+                              samples.size() * sizeof(std::int16_t)));
   written_ += static_cast<std::int64_t>(samples.size());
   sinceHeader_ += static_cast<std::int64_t>(samples.size());
   if (sinceHeader_ >= sampleRate_) PatchHeader();
@@ -151,18 +152,16 @@ void WavStreamWriter::Append(std::span<const std::int16_t> samples) {
 
 void WavStreamWriter::PatchHeader() {
   sinceHeader_ = 0;
+  if (!seekable_) return;
   const auto header = Header(written_, sampleRate_);
-  std::fseek(file_, 0, SEEK_SET);
-  std::fwrite(header.data(), 1, header.size(), file_);
-  std::fseek(file_, 0, SEEK_END);
-  std::fflush(file_);
+  seekable_ = out_.Rewrite(0, std::as_bytes(std::span(header)));
 }
 
 void WavStreamWriter::Close() {
-  if (file_ == nullptr) return;
+  if (closed_) return;
+  closed_ = true;
   PatchHeader();
-  std::fclose(file_);
-  file_ = nullptr;
+  out_.Close();
 }
 
 }  // namespace platform

@@ -100,5 +100,15 @@ TEST_F(AudioRun, TheSameCommandWritesTheSameSoundAndSoundSwitchedOffWritesSilenc
     EXPECT_NE(line["event"], "soundPlayed") << line.dump();
 }
 
+TEST_F(AudioRun, ASoundFileThatCannotBeWrittenStopsTheRunBeforeAnythingLoads) {
+  for (const fs::path& wav : {dir / "no-such-folder" / "run.wav", dir}) {
+    const RunResult run = Play(1, wav);
+    EXPECT_EQ(run.exitCode, 2) << wav;
+    EXPECT_NE(run.output.find("Stopping: no sound can be written: "), std::string::npos)
+        << run.output;
+    EXPECT_TRUE(run.trace.empty()) << "nothing ran";
+  }
+}
+
 }  // namespace
 }  // namespace vantor::testing

@@ -46,7 +46,8 @@ TEST(SoundRecipeTest, BadRecipesAreErrorsNamingFileSoundAndField) {
        "sounds[0] 'A': layers[0]: filter: field 'type'"},
       {"duration too long", Recipes(R"({"name": "A", "duration": 600, "layers": [{}]})"),
        "sounds[0] 'A': field 'duration': must lie in"},
-      {"endless tune", Recipes(R"({"name": "A", "layers": [{"notes": "C4 D4 E4 F4 G4 A4 B4", "step": 9}]})"),
+      {"endless tune",
+       Recipes(R"({"name": "A", "layers": [{"notes": "C4 D4 E4 F4 G4 A4 B4", "step": 9}]})"),
        "sounds[0] 'A': layers[0]: field 'notes': the tune lasts longer than 60 s"},
   };
   for (const Case& c : cases) {
