@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include "apps/vantor-author/SoundAssets.h"
 #include "apps/vantor-author/SplineDocument.h"
 #include "apps/vantor-author/TrackPicture.h"
 #include "game/levels/LevelBuilder.h"
@@ -460,6 +461,15 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
       ->add_option("--attempt", generateAttempt, "another candidate for the same level (0 up)")
       ->check(CLI::Range(0, 1'000'000));
 
+  std::string recipes, soundOut;
+  bool soundCheck = false;
+  auto* cSound = app.add_subcommand(
+      "sound", "render the sounds of a recipe file into WAV assets (NAME.wav each)");
+  cSound->add_option("recipes", recipes, "the recipe file (tools/sounds/Sounds.json)")->required();
+  cSound->add_option("--out", soundOut, "the folder of the WAV files")->required();
+  cSound->add_flag("--check", soundCheck,
+                   "write nothing; name every file that differs from its recipe");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -468,6 +478,15 @@ int Main(int argc, const char* const* argv, std::ostream& out, std::ostream& err
   } catch (const CLI::ParseError& e) {
     err << "vantor-author: " << e.what() << "\n";
     return 2;
+  }
+
+  if (cSound->parsed()) {
+    try {
+      return RenderSoundAssets(recipes, soundOut, soundCheck, out, err);
+    } catch (const std::exception& e) {
+      err << "vantor-author: " << e.what() << "\n";
+      return 1;
+    }
   }
 
   try {

@@ -21,6 +21,8 @@
 #include "platform/app/SdlGlContext.h"
 #include "platform/app/SdlWindow.h"
 #include "platform/app/WindowClock.h"
+#include "platform/audio/AudioModule.h"
+#include "platform/audio/SdlAudioOutput.h"
 #include "platform/content/Json.h"
 #include "platform/content/Resources.h"
 #include "platform/input/InputModule.h"
@@ -105,6 +107,19 @@ int RunGame(const RunOptions& options) {
   }
   GameSession& session = *made;
   platform::Engine& engine = session.engine();
+  // The sound goes into a file on the game clock with --audio-out, else to the sound card in a
+  // window; a headless run without a file mixes silently.
+  auto& audio = engine.Module<platform::AudioModule>();
+  if (options.audioOutPath) {
+    try {
+      audio.SetOutput(platform::MakeWavAudioOutput(*options.audioOutPath));
+    } catch (const platform::io::IoError& e) {
+      platform::log::Error("Stopping: no sound can be written: {}", e.what());
+      return kExitError;
+    }
+  } else if (window) {
+    audio.SetOutput(platform::OpenSdlAudioOutput());
+  }
   platform::RenderModule* renderer = nullptr;
   if (options.capturePath) {
     try {

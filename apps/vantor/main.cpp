@@ -100,6 +100,10 @@ int Main(int argc, char** argv) {
   auto* dataOpt =
       cli.add_option("--data-dir", dataDir, "Directory of the save file")->check(kDirectoryName);
   auto* traceOpt = cli.add_option("--trace", trace, "Write a JSON-lines trace of the run here");
+  std::string audioOut;
+  auto* audioOutOpt = cli.add_option(
+      "--audio-out", audioOut,
+      "Write the run's sound into this WAV file, on the game clock, instead of the sound card");
   std::string analyticsEndpoint;
   auto* analyticsOpt = cli.add_option("--analytics-endpoint", analyticsEndpoint,
                                       "Send analytics events to this URL for this run");
@@ -234,6 +238,7 @@ int Main(int argc, char** argv) {
   if (*framesOpt) run.frames = frames;
   if (*dataOpt) run.dataDir = data;
   if (*traceOpt) run.tracePath = trace;
+  if (*audioOutOpt) run.audioOutPath = audioOut;
   if (*analyticsOpt) platform::AmplitudeClient::SetEndpointOverride(analyticsEndpoint);
   if (*pauseOpt) run.pauseEvery = pauseEvery;
   if (*seedOpt) run.seed = seed;

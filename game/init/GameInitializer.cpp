@@ -1,6 +1,7 @@
 #include "game/init/GameInitializer.h"
 
 #include "commons/analytics/AnalyticsTypes.h"
+#include "commons/audio/AudioRegistry.h"
 #include "commons/data/Persistence.h"
 #include "commons/init/Errors.h"
 #include "commons/input/InputTypes.h"
@@ -12,6 +13,7 @@
 #include "commons/shop/CurrencySystem.h"
 #include "commons/timer/TimerUtility.h"
 #include "game/analytics/AnalyticTypes.h"
+#include "game/audio/GameSounds.h"
 #include "game/cameras/CameraTypes.h"
 #include "game/consent/ConsentTypes.h"
 #include "game/damageables/DamageableTypes.h"
@@ -28,6 +30,7 @@
 #include "game/ui/FloatingJoystick.h"
 #include "game/ui/UITypes.h"
 #include "platform/animation/Animation.h"
+#include "platform/audio/AudioModule.h"
 #include "platform/content/Resources.h"
 #include "platform/content/TypeBuilder.h"
 #include "platform/effects/ParticleEffect.h"
@@ -107,6 +110,7 @@ void RegisterAllTypes() {
   UI::RegisterUITypes();
   Commons::Input::RegisterInputTypes();
   UI::RegisterFloatingJoystickType();
+  Gameplay::RegisterAudioTypes();
   r.Register<Commons::Init::BaseGameInitializer>("tarvo.Commons.Init.BaseGameInitializer");
   r.Register<GameInitializer>("tarvo.Vantor.Init.GameInitializer");
 }
@@ -121,6 +125,9 @@ platform::content::Resources& AddGameModules(platform::Engine& engine,
           : nullptr);
   engine.AddModule<platform::Tweens>();
   engine.AddModule<platform::Animation>();
+  // Silent until the app gives it a device or a file.
+  engine.AddModule<platform::AudioModule>(engine);
+  Commons::Audio::RegisterAudioLoader(resources);
   return resources;
 }
 

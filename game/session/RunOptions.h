@@ -18,6 +18,9 @@ struct RunOptions {
   std::optional<std::string> tracePath;
   // Takes the trace's lines instead of a file (the browser hands them to its page).
   std::function<void(const std::string& line)> traceSink;
+  // Writes what the mixer plays into this WAV file, one frame's worth of sound per frame of
+  // game clock (instead of the sound card), so a headless run's sound repeats byte for byte.
+  std::optional<std::filesystem::path> audioOutPath;
   // Tap the home panel's start button once it shows, and (advance) the result panels' buttons,
   // through the event system like a finger (see PanelButtons).
   bool startLevel = false;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commons/audio/AudioSystem.h"
 #include "commons/levels/LevelEvents.h"
 #include "commons/player/PlayerEntity.h"
 #include "commons/timer/TimerUtility.h"
@@ -135,6 +136,10 @@ void Trace::Subscribe() {
   });
   ContextScreenManager::OnATTInitializationCompleted.Subscribe(
       this, [this] { Write("consentCompleted"); });
+  tarvo::Commons::Audio::AudioSystem::OnSoundPlayed.Subscribe(
+      this, [this](const std::string& name, platform::AudioChannel channel) {
+        Write("soundPlayed", {{"name", name}, {"channel", platform::ToString(channel)}});
+      });
   // Type and properties only: the key is no part of an event, and the session's wall-clock
   // stamps would make runs differ.
   platform::AmplitudeClient::OnEventLogged.Subscribe(
@@ -179,6 +184,7 @@ Trace::~Trace() {
   Panel::OnAnyPanelOpened.UnsubscribeAll(this);
   Panel::OnAnyPanelClosed.UnsubscribeAll(this);
   ContextScreenManager::OnATTInitializationCompleted.UnsubscribeAll(this);
+  tarvo::Commons::Audio::AudioSystem::OnSoundPlayed.UnsubscribeAll(this);
   platform::AmplitudeClient::OnEventLogged.UnsubscribeAll(this);
   if (input_ != nullptr) input_->eventAccepted.UnsubscribeAll(this);
 }

@@ -50,7 +50,7 @@ void HapticSystem::PlayHapticFeedback(HapticEvent type) {
   if (kind == hapticDictionary.end())
     throw Commons::KeyNotFoundError(std::string("haptic event ") + ToString(type) +
                                     " is not listed in the haptic system settings");
-  platform::HapticPlugin::Shared().Trigger(kind->second);
+  platform::HapticPlugin::Play(kind->second);
 }
 
 }  // namespace tarvo::Vantor::Gameplay

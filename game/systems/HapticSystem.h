@@ -31,8 +31,8 @@ class HapticSystem {
   // Rebuilds the event-to-kind map in settings order; an event listed twice is a
   // DuplicateKeyError. (It shares its name with the particle system's map builder.)
   void InitializeParticleDictionary();
-  // Nothing unless isIOS; then triggers the mapped kind, or throws KeyNotFoundError for an
-  // event that no settings entry lists.
+  // Nothing unless isIOS; then triggers the mapped kind (unless the player switched vibration
+  // off), or throws KeyNotFoundError for an event that no settings entry lists.
   void PlayHapticFeedback(HapticEvent type);
 
   bool IsIOS() const { return isIOS; }

@@ -13,8 +13,9 @@ class Text;
 
 namespace tarvo::Vantor::UI {
 
-// The home screen: the version and the start button, which appears once the tracking-consent
-// step is complete. Hidden, never closed, once play starts.
+// The home screen: the version, the start button, which appears once the tracking-consent
+// step is complete, and the sound and vibration switches. Hidden, never closed, once play
+// starts.
 class HomePanel final : public Commons::UI::Panel {
  public:
   HomePanel();
@@ -25,6 +26,9 @@ class HomePanel final : public Commons::UI::Panel {
   void OnATTInitializationCompleted();
   // The start button.
   void StartLevelButtonPressed();
+  // The switches: each press turns its switch over, stores it and shows it.
+  void SoundSwitchPressed();
+  void VibrationSwitchPressed();
 
   const char* MissingRequiredField() const override;
 
@@ -33,6 +37,12 @@ class HomePanel final : public Commons::UI::Panel {
   platform::Ref<platform::ui::Text> versionText;
   // Inactive in the template.
   platform::Ref<platform::GameObject> startButton;
+  // The switches' labels ("SOUND ON" / "SOUND OFF"); a panel without them has no switches.
+  platform::Ref<platform::ui::Text> soundSwitchLabel;
+  platform::Ref<platform::ui::Text> vibrationSwitchLabel;
+
+ private:
+  void ShowSwitches();
 };
 
 }  // namespace tarvo::Vantor::UI

@@ -29,6 +29,10 @@ void RegisterUITypes() {
   using platform::ui::RegisterButtonAction;
   RegisterButtonAction<HomePanel>("tarvo.Vantor.UI.HomePanel", "StartLevelButtonPressed",
                                   &HomePanel::StartLevelButtonPressed);
+  RegisterButtonAction<HomePanel>("tarvo.Vantor.UI.HomePanel", "SoundSwitchPressed",
+                                  &HomePanel::SoundSwitchPressed);
+  RegisterButtonAction<HomePanel>("tarvo.Vantor.UI.HomePanel", "VibrationSwitchPressed",
+                                  &HomePanel::VibrationSwitchPressed);
   RegisterButtonAction<LevelPanel>("tarvo.Vantor.UI.LevelPanel", "ResetLevel",
                                    &LevelPanel::ResetLevel);
   RegisterButtonAction<LevelSuccessPanel>("tarvo.Vantor.UI.LevelSuccessPanel", "NextButtonPressed",

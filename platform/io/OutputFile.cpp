@@ -65,6 +65,21 @@ void OutputStream::Write(std::string_view text) {
   WriteAll(fd_.get(), std::as_bytes(std::span(text.data(), text.size())), path_);
 }
 
+bool OutputStream::Rewrite(std::size_t offset, std::span<const std::byte> bytes) {
+  if (fd_.get() < 0) ThrowIoError("write", path_, EBADF);
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(fd_.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == ESPIPE) return false;
+      ThrowIoError("write", path_, errno);
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+    offset += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 void OutputStream::Close() {
   CloseChecked(fd_, path_);
 }

@@ -31,6 +31,9 @@ class OutputStream {
   OutputStream& operator=(const OutputStream&) = delete;
 
   void Write(std::string_view text);
+  // Overwrites `bytes` at `offset` of a file that can seek (a header whose sizes are known only
+  // later); returns false and writes nothing for a device or FIFO, which cannot.
+  bool Rewrite(std::size_t offset, std::span<const std::byte> bytes);
   // Closes the file and throws when the close reports a failure; later writes throw.
   void Close();
   const std::filesystem::path& path() const { return path_; }

@@ -1,5 +1,7 @@
 #include "platform/services/Haptics.h"
 
+#include <atomic>
+
 #include "platform/content/TypeBuilder.h"
 #include "platform/content/TypeRegistry.h"
 
@@ -9,6 +11,11 @@ namespace {
 std::unique_ptr<HapticPlugin>& SharedSlot() {
   static std::unique_ptr<HapticPlugin> plugin = std::make_unique<RecordingHapticPlugin>();
   return plugin;
+}
+
+std::atomic<bool>& EnabledFlag() {
+  static std::atomic<bool> enabled{true};
+  return enabled;
 }
 
 }  // namespace
@@ -41,6 +48,18 @@ HapticPlugin& HapticPlugin::Shared() {
 
 void HapticPlugin::Install(std::unique_ptr<HapticPlugin> plugin) {
   SharedSlot() = plugin != nullptr ? std::move(plugin) : std::make_unique<RecordingHapticPlugin>();
+}
+
+void HapticPlugin::Play(HapticFeedbackType type) {
+  if (EnabledFlag().load()) Shared().Trigger(type);
+}
+
+void HapticPlugin::SetEnabled(bool enabled) {
+  EnabledFlag().store(enabled);
+}
+
+bool HapticPlugin::Enabled() {
+  return EnabledFlag().load();
 }
 
 void RegisterHapticTypes() {

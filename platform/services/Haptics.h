@@ -32,6 +32,13 @@ class HapticPlugin {
   static HapticPlugin& Shared();
   // Makes `plugin` the shared one; nullptr restores the default recorder (emptied).
   static void Install(std::unique_ptr<HapticPlugin> plugin);
+
+  // Triggers `type` on the shared plug-in unless vibration is switched off. Every caller plays
+  // through here, so the player's switch holds whichever plug-in is installed.
+  static void Play(HapticFeedbackType type);
+  // The player's vibration switch (on by default).
+  static void SetEnabled(bool enabled);
+  static bool Enabled();
 };
 
 // The backend of platforms without a motor: it remembers the kinds it was asked to play, in

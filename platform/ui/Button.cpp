@@ -99,6 +99,7 @@ void Button::SetInteractable(bool value) {
 
 void Button::Press() {
   if (!interactable || !isActiveAndEnabled()) return;
+  OnAnyClick.Raise(*this);
   onClick.Raise();
   for (const ButtonCall& call : onClickCalls) {
     Component* c = call.target.Get();

@@ -8,6 +8,7 @@
 
 #include "platform/content/TypeBuilderFwd.h"
 #include "platform/core/Component.h"
+#include "platform/core/EngineEvent.h"
 #include "platform/core/Event.h"
 #include "platform/core/Ref.h"
 
@@ -51,6 +52,8 @@ class Button : public Component {
 
   // Raised on each click.
   Event<> onClick;
+  // Raised on a click of any button, before its own subscribers (interface sounds, traces).
+  static inline EngineEvent<Button&> OnAnyClick;
 
   void SetInteractable(bool value);
   bool pressed() const { return pressedPointer_ != kNoPointer; }

@@ -100,6 +100,18 @@ TEST_F(HapticSystemTest, OnIOSTheMappedKindReachesTheSharedPlugin) {
   EXPECT_EQ(Recorder().Triggered().size(), 3u);
 }
 
+// The player's vibration switch holds for whatever plug-in is installed.
+TEST_F(HapticSystemTest, VibrationSwitchedOffPlaysNothingUntilSwitchedOn) {
+  IOSHapticSystem system;
+  system.Initialize(Settings<HapticSystemSettings>("Haptics"));
+  platform::HapticPlugin::SetEnabled(false);
+  system.PlayHapticFeedback(HapticEvent::RocketLaunched);
+  EXPECT_TRUE(Recorder().Triggered().empty());
+  platform::HapticPlugin::SetEnabled(true);
+  system.PlayHapticFeedback(HapticEvent::RocketLaunched);
+  EXPECT_THAT(Recorder().Triggered(), ElementsAre(HapticFeedbackType::LightImpact));
+}
+
 TEST_F(HapticSystemTest, InstalledPluginReplacesTheRecorderUntilReset) {
   class Counting final : public platform::HapticPlugin {
    public:

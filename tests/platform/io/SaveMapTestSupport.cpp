@@ -119,6 +119,9 @@ std::vector<MapCase> RoundTripCases() {
       {"SameTextTwice", {{1, std::string("PlayerDefault")}, {2, std::string("PlayerDefault")}}},
       {"GameKeys",
        {{1, std::monostate{}}, {10000, 12}, {10001, 4350}, {10002, std::string("PlayerDefault")}}},
+      // The sound switch off and the vibration switch on, beside the progress.
+      {"GameKeysWithSwitches",
+       {{2, 0}, {3, 1}, {10000, 12}, {10001, 4350}, {10002, std::string("PlayerDefault")}}},
   };
 }
 
