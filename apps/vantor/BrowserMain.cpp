@@ -14,6 +14,8 @@
 #include "platform/app/BrowserPage.h"
 #include "platform/app/SdlWindow.h"
 #include "platform/app/WindowClock.h"
+#include "platform/audio/AudioModule.h"
+#include "platform/audio/SdlAudioOutput.h"
 #include "platform/input/InputModule.h"
 #include "platform/input/SdlInputSource.h"
 #include "platform/log/Log.h"
@@ -103,6 +105,10 @@ BrowserGame::BrowserGame(const QueryOptions& query, bool storageKept) : options_
     clock = std::move(real);
   }
   session_ = std::make_unique<GameSession>(options_, std::move(clock), virtualClock_);
+  // A player hears the game through the page's audio; an autoplay run on the game clock mixes
+  // silently, as a headless desktop run does.
+  if (!virtualClock_)
+    session_->engine().Module<platform::AudioModule>().SetOutput(platform::OpenSdlAudioOutput());
   renderer_ = &session_->AddRenderer(window_->TakeContext());
   renderer_->drawEachFrame = !virtualClock_;
   std::unique_ptr<platform::input::SdlInputSource> device;

@@ -158,6 +158,11 @@ test("a touch taps start and a touch drag reaches the game as a finger's drag", 
   // Leftwards by most of 120 CSS pixels, in device pixels.
   assert.ok(moved > 150, `the drag moved left ${moved} device pixels`);
   assert.ok(!trace.some((e) => e.event === "input" && e.pointer === -1), "no mouse pointer");
+  // The touches woke the page's sound, and the game's sounds went to it.
+  const audio = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext &&
+                                          Module.SDL2.audioContext.state);
+  assert.equal(audio, "running", "the page's audio runs once it has been touched");
+  assert.ok(trace.some((e) => e.event === "soundPlayed"), "the game played sounds");
   assert.deepEqual(page.errors, []);
   await page.close();
 });
