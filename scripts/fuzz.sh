@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of a build for a bounded time each, from its seed corpus, and
-# prints the edges each one covered. Fewer than VANTOR_FUZZ_MIN_EDGES edges means the code
-# under test was built without coverage instrumentation: the target runs nearly blind.
+# prints the edges each one covered. Fewer than VANTOR_FUZZ_MIN_EDGES edges (or the floor in
+# fuzz/<area>/min_edges, for a reader too small to reach it) means the code under test was built
+# without coverage instrumentation: the target runs nearly blind.
 set -euo pipefail
 build_dir=$(cd "${1:?build directory}" && pwd)
 seconds=${2:-30}
@@ -36,8 +37,10 @@ for target in "$build_dir"/fuzz/*/vantor_fuzz_*; do
   rss=$(sed -n 's/^stat::peak_rss_mb: *//p' "$work/fuzz.log")
   echo "fuzz: $name: ${edges:-0} edges, ${runs:-0} inputs in ${seconds}s (${rate:-0}/s)," \
        "peak ${rss:-?} MB"
-  if [ "${edges:-0}" -lt "$min_edges" ]; then
-    echo "fuzz: $name covered ${edges:-0} edges, fewer than $min_edges: is the code under test" \
+  floor=$min_edges
+  [ -f "$root/fuzz/$area/min_edges" ] && floor=$(tr -dc '0-9' <"$root/fuzz/$area/min_edges")
+  if [ "${edges:-0}" -lt "$floor" ]; then
+    echo "fuzz: $name covered ${edges:-0} edges, fewer than $floor: is the code under test" \
          "instrumented?"
     failed=1
   fi
