@@ -15,6 +15,7 @@
 #include "game/init/GameSystems.h"
 #include "game/session/Trace.h"
 #include "platform/app/Application.h"
+#include "platform/audio/AudioModule.h"
 #include "platform/content/Resources.h"
 #include "platform/input/InputModule.h"
 #include "platform/input/InputScript.h"
@@ -249,6 +250,11 @@ int GameSession::Finish(int exitCode) {
       platform::log::Error("The trace is incomplete: {}", *trace_->error());
     if (trace_->error() && exitCode == 0) exitCode = kExitError;
   }
+  if (auto* audio = engine_.GetModule<platform::AudioModule>())
+    if (const auto error = audio->CloseOutput()) {
+      platform::log::Error("The sound file is incomplete: {}", *error);
+      if (exitCode == 0) exitCode = kExitError;
+    }
   LevelEvents::OnLevelResulted.UnsubscribeAll(this);
   // The systems hold on to the engine's scene manager; they go before it does.
   tarvo::Vantor::Init::GameSystems::ResetAll();

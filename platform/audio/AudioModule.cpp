@@ -13,6 +13,14 @@ void AudioModule::SetOutput(std::unique_ptr<AudioOutput> output) {
   output_ = output != nullptr ? std::move(output) : MakeSilentAudioOutput();
 }
 
+std::optional<std::string> AudioModule::CloseOutput() {
+  if (output_ == nullptr) return std::nullopt;
+  output_->Close();
+  auto error = output_->error();
+  output_ = MakeSilentAudioOutput();
+  return error;
+}
+
 AudioModule* AudioModule::Find() {
   Engine* engine = Engine::TryCurrent();
   return engine != nullptr ? engine->GetModule<AudioModule>() : nullptr;

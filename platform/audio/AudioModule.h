@@ -18,6 +18,9 @@ class AudioModule final : public EngineModule {
   Mixer& mixer() { return mixer_; }
   // Replaces the output; the old one is closed first.
   void SetOutput(std::unique_ptr<AudioOutput> output);
+  // Closes the output (the rest of the run mixes silently) and says why its samples did not all
+  // reach it, if they did not.
+  std::optional<std::string> CloseOutput();
 
   // The current engine's module, or nullptr when it has none.
   static AudioModule* Find();

@@ -31,6 +31,7 @@ class FrameAudioOutput final : public AudioOutput {
           writer_->Append(std::span<const std::int16_t>(buffer_.data(), n));
         } catch (const io::IoError& e) {
           log::Error("The sound is no longer written: {}", e.what());
+          error_ = e.what();
           writer_.reset();
         }
       } else {
@@ -48,14 +49,18 @@ class FrameAudioOutput final : public AudioOutput {
       writer_->Close();
     } catch (const io::IoError& e) {
       log::Error("The sound file could not be finished: {}", e.what());
+      error_ = e.what();
     }
     writer_.reset();
   }
+
+  std::optional<std::string> error() const override { return error_; }
 
  private:
   static constexpr int kBufferSamples = 4096;
   std::vector<std::int16_t> buffer_;
   std::optional<WavStreamWriter> writer_;
+  std::optional<std::string> error_;
   double elapsed_ = 0.0;
   std::int64_t taken_ = 0;
   bool closed_ = false;

@@ -101,7 +101,7 @@ TEST_F(AudioRun, TheSameCommandWritesTheSameSoundAndSoundSwitchedOffWritesSilenc
 }
 
 TEST_F(AudioRun, ASoundFileThatCannotBeWrittenStopsTheRunBeforeAnythingLoads) {
-  for (const fs::path& wav : {dir / "no-such-folder" / "run.wav", dir}) {
+  for (const fs::path& wav : {dir / "no-such-folder" / "run.wav", dir, fs::path("/dev/full")}) {
     const RunResult run = Play(1, wav);
     EXPECT_EQ(run.exitCode, 2) << wav;
     EXPECT_NE(run.output.find("Stopping: no sound can be written: "), std::string::npos)

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +96,32 @@ TEST(WavFileTest, TheFrameOutputWritesOneFramesWorthPerFrameTheSameEveryRun) {
   EXPECT_EQ(first, second);
   const AudioClip back = ParseWav(first, "first.wav");
   EXPECT_EQ(back.samples.size(), 44100u);
+}
+
+TEST(WavFileTest, AFileThatStopsTakingSamplesMidRunSaysWhyOnceClosed) {
+  // The file may grow to 32 KiB (a disk that fills a third of a second in); past it a write fails
+  // as on a full disk. The limit is this test's process alone.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 32 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  Mixer mixer;
+  auto output = MakeWavAudioOutput(TempFile("filling.wav"));
+  for (int frame = 0; frame < 120; ++frame)
+    output->EndFrame(mixer, 1.0 / 60.0);
+  output->Close();
+  setrlimit(RLIMIT_FSIZE, &old);
+  ASSERT_TRUE(output->error().has_value()) << "the failed write is remembered";
+  EXPECT_FALSE(output->error()->empty());
+
+  // A file that took every sample has nothing to say.
+  auto whole = MakeWavAudioOutput(TempFile("whole.wav"));
+  for (int frame = 0; frame < 20; ++frame)
+    whole->EndFrame(mixer, 1.0 / 60.0);
+  whole->Close();
+  EXPECT_FALSE(whole->error().has_value());
 }
 
 }  // namespace
