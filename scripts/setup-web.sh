@@ -7,23 +7,9 @@ cd "$(dirname "$0")/.."
 
 packages=(emscripten chromium dpkg-dev)
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
 # npm comes with nodejs on some machines and as its own package on others.
-command -v npm >/dev/null || missing+=(npm)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup-web: installing ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  echo "setup-web: done"
-fi
+command -v npm >/dev/null || packages+=(npm)
+./scripts/install-packages.sh setup-web "${packages[@]}"
 
 # The browser tests' driver, exactly as the lock file pins it; it downloads no browser.
 if [ ! -d tests/web/node_modules/puppeteer-core ] ||
