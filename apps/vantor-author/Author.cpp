@@ -266,10 +266,8 @@ bool SameMesh(const platform::Mesh& a, const platform::Mesh& b, float tolerance)
 }
 
 std::string FileText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  const auto bytes = platform::content::ReadContentFile(file, file.string());
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 // Scenes must match exactly. Meshes may differ in the last bits of their coordinates between

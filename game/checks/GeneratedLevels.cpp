@@ -3,14 +3,16 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <fstream>
 #include <functional>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/content/Json.h"
+#include "platform/io/OutputFile.h"
 #include "platform/log/Log.h"
 
 namespace vantor::app {
@@ -20,18 +22,16 @@ namespace fs = std::filesystem;
 namespace levels = tarvo::Vantor::Levels;
 using Json = nlohmann::ordered_json;
 
+// Kept in its order of keys, so a rewritten settings file differs only where it was changed.
 Json ReadJson(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  const Json j = Json::parse(in, nullptr, false);
-  if (!in || j.is_discarded()) throw std::runtime_error(file.string() + ": cannot be read as JSON");
+  const auto bytes = platform::content::ReadContentFile(file, file.string());
+  const Json j = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  if (j.is_discarded()) throw std::runtime_error(file.string() + ": not valid JSON");
   return j;
 }
 
 void WriteText(const fs::path& file, const std::string& text) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw std::runtime_error(file.string() + ": cannot be written");
+  platform::io::WriteOutputFile(file, std::as_bytes(std::span(text)));
 }
 
 // The settings' scene list: its asset name and the names it lists.

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <numbers>
+#include <span>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -14,6 +14,7 @@
 #include "game/levels/LevelKinds.h"
 #include "game/levels/SplineWorkspace.h"
 #include "game/levels/TrackMeshes.h"
+#include "platform/io/OutputFile.h"
 #include "platform/render/Glb.h"
 
 namespace tarvo::Vantor::Levels {
@@ -381,15 +382,12 @@ void WriteBuiltLevel(const BuiltLevel& level, const std::filesystem::path& asset
   std::error_code ec;
   std::filesystem::create_directories((assets / files[0]).parent_path(), ec);
   std::filesystem::create_directories((assets / files[1]).parent_path(), ec);
-  {
-    std::ofstream out(assets / files[0], std::ios::binary | std::ios::trunc);
-    out << level.sceneText;
-    out.close();
-    if (!out) throw LevelError((assets / files[0]).string() + ": cannot be written");
-  }
   try {
+    platform::io::WriteOutputFile(assets / files[0], std::as_bytes(std::span(level.sceneText)));
     platform::WriteGlb(*level.road, assets / files[1]);
     platform::WriteGlb(*level.collider, assets / files[2]);
+  } catch (const platform::io::IoError& e) {
+    throw LevelError(e.what());
   } catch (const platform::MeshFileError& e) {
     throw LevelError(e.what());
   }

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "game/levels/CompactJson.h"
 #include "game/levels/LevelKinds.h"
+#include "platform/content/ContentError.h"
+#include "platform/content/Json.h"
 
 namespace tarvo::Vantor::Levels {
 namespace {
@@ -149,11 +149,13 @@ LevelDescription ParseLevelDescription(const std::string& text, const std::strin
 }
 
 LevelDescription ReadLevelDescription(const std::string& path, const std::string& file) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Fail(file + ": cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseLevelDescription(text.str(), file);
+  try {
+    const auto bytes = platform::content::ReadContentFile(path, file);
+    return ParseLevelDescription(
+        std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), file);
+  } catch (const platform::content::ContentError& e) {
+    throw LevelError(e.what());
+  }
 }
 
 std::string LevelDescriptionText(const LevelDescription& d) {
