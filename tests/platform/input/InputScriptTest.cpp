@@ -265,6 +265,26 @@ TEST(InputScriptTest, RecorderOnAFullDiskStopsAndSaysWhy) {
       << *recorder.error();
 }
 
+TEST(InputScriptTest, RecorderStopsAtTheSizeAReplayReadsAndKeepsWholeLines) {
+  const fs::path path = TempFile("long.jsonl");
+  constexpr std::size_t kBound = 300;
+  std::vector<InputEvent> written;
+  {
+    ScriptRecorder recorder(path, kBound);
+    for (int i = 0; i < 20 && !recorder.failed(); ++i) {
+      const auto e = vantor::test::PointerEvent(
+          i, i % 2 ? InputEventKind::Up : InputEventKind::Down, 0, 10.0f * i, 20);
+      recorder.Record(e);
+      if (!recorder.failed()) written.push_back(e);
+    }
+    ASSERT_TRUE(recorder.failed());
+    EXPECT_NE(recorder.error()->find("300 bytes"), std::string::npos) << *recorder.error();
+  }
+  EXPECT_LE(fs::file_size(path), kBound);
+  EXPECT_GT(written.size(), 2u);
+  EXPECT_EQ(written, ReadInputScript(path));
+}
+
 TEST(InputScriptTest, RecorderThatCannotOpenItsFileSaysWhich) {
   const fs::path path = TempFile("x") / "missing-dir" / "session.jsonl";
   try {
