@@ -26,6 +26,7 @@ AmplitudeClient::AmplitudeClient(Options options)
 
 AmplitudeClient::~AmplitudeClient() {
   Shutdown();
+  EndDrain();
 }
 
 AmplitudeClient& AmplitudeClient::Instance() {
@@ -36,6 +37,7 @@ AmplitudeClient& AmplitudeClient::Instance() {
 void AmplitudeClient::ResetInstance() {
   AmplitudeClient& client = Instance();
   client.Shutdown();
+  client.EndDrain();
   client.options_ = Options{};
   client.clock_ = std::make_shared<SystemServiceClock>();
   client.logging_ = true;
@@ -70,6 +72,7 @@ std::filesystem::path AmplitudeClient::QueueFilePath() const {
 
 void AmplitudeClient::Init(const std::string& apiKey) {
   if (initialized_) return;
+  EndDrain();
   initialized_ = true;
   if (apiKey.empty()) {
     log::Info("[Amplitude] No API key is set: analytics events are not sent.");
@@ -82,7 +85,8 @@ void AmplitudeClient::Init(const std::string& apiKey) {
         options_.transport != nullptr ? std::move(options_.transport) : MakeHttpTransport();
     stop_ = false;
     quitDeadline_ = 0;
-    worker_ = std::thread([this] { RunWorker(); });
+    sending_ = true;
+    StartWorker();
   }
   StartSession(clock_->NowMs());
 }
@@ -102,7 +106,7 @@ void AmplitudeClient::Stamp(std::string_view eventType, AmplitudeProperties prop
   const std::int64_t eventId = ++eventId_;
   if (OnEventLogged.HasSubscribers())
     OnEventLogged.Raise(AmplitudeLoggedEvent{eventType, properties, timeMs, sessionId, eventId});
-  if (!worker_.joinable()) return;
+  if (!sending_) return;
   const std::size_t tail = tail_.load(std::memory_order_relaxed);
   const std::size_t head = head_.load(std::memory_order_acquire);
   if (tail - head >= kRingCapacity) {
@@ -136,10 +140,11 @@ void AmplitudeClient::OnApplicationPause(bool paused) {
   background_.store(paused, std::memory_order_release);
   if (paused) {
     backgroundSince_ = now;
-    if (worker_.joinable()) {
+    if (sending_) {
       persistRequested_ = true;
       flushRequested_ = true;
       Wake();
+      StepWorkerAtOnce();
     }
     return;
   }
@@ -152,7 +157,7 @@ void AmplitudeClient::OnApplicationPause(bool paused) {
 }
 
 void AmplitudeClient::PostOnWorker(std::string url, std::string body) {
-  if (!worker_.joinable()) return;
+  if (!sending_) return;
   {
     std::lock_guard lock(postsMutex_);
     posts_.emplace_back(std::move(url), std::move(body));
@@ -161,18 +166,23 @@ void AmplitudeClient::PostOnWorker(std::string url, std::string body) {
 }
 
 void AmplitudeClient::Shutdown() {
-  if (worker_.joinable()) {
+  if (sending_) {
     quitDeadline_ = (std::chrono::steady_clock::now() + kQuitFlushLimit).time_since_epoch().count();
     stop_ = true;
     Wake();
-    worker_.join();
+    StopWorker();
+    sending_ = false;
   }
+  if (!draining_) ReleaseWorker();
+  initialized_ = false;
+  backgroundSince_.reset();
+}
+
+void AmplitudeClient::ReleaseWorker() {
   state_.reset();
   head_ = 0;
   tail_ = 0;
   background_ = false;
-  initialized_ = false;
-  backgroundSince_.reset();
 }
 
 }  // namespace platform

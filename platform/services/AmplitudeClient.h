@@ -45,11 +45,13 @@ struct AmplitudeStats {
 
 // A client of the Amplitude HTTP V2 API. The game logs on the main thread: LogEvent stamps the
 // event (time, session, event id) and pushes it into a bounded single-producer ring, with no
-// I/O; one worker thread takes the events from the ring within kPersistDelayMs and writes them
-// to a queue file in the data directory before it sends them, sends batches every 10 s or once
-// 30 are waiting, follows the service's answers, and rewrites the file whenever the undelivered
+// I/O; the worker takes the events from the ring within kPersistDelayMs and writes them to a
+// queue file in the data directory before it sends them, sends batches every 10 s or once 30
+// are waiting, follows the service's answers, and rewrites the file whenever the undelivered
 // events change, so a crash loses at most the last second and the rest is sent after the next
-// start. The API key goes into request bodies only: it is never logged.
+// start. The worker is one non-blocking step (StepWorker) over an asynchronous transport: a
+// thread runs it on the desktop, the main loop's frames in the browser build (StepWorkers).
+// The API key goes into request bodies only: it is never logged.
 class AmplitudeClient {
  public:
   static constexpr const char* kDefaultEndpoint = "https://api2.amplitude.com/2/httpapi";
@@ -132,11 +134,18 @@ class AmplitudeClient {
   // Posts a JSON body once through the worker, best effort (the social SDK's activation).
   void PostOnWorker(std::string url, std::string body);
   // Stops the worker after one last flush of at most kQuitFlushLimit, writing what is left to
-  // the queue file. The client can be initialised again afterwards.
+  // the queue file. The client can be initialised again afterwards. In the browser build, which
+  // cannot wait, the last flush goes on in the frames that follow (StepWorkers).
   void Shutdown();
 
+  // The main loop, every frame: moves the browser build's workers on without blocking (their
+  // requests are the page's fetches, answered between frames). True while a client still has a
+  // worker: a running one, or the last flush of one that was shut down. Does nothing on the
+  // desktop, whose workers are threads.
+  static bool StepWorkers();
+
   bool Initialized() const { return initialized_; }
-  bool SendingEnabled() const { return worker_.joinable(); }
+  bool SendingEnabled() const { return sending_; }
   std::int64_t SessionId() const { return sessionId_; }
   std::int64_t LastEventId() const { return eventId_; }
   const std::string& ServerUrl() const { return options_.serverUrl; }
@@ -155,14 +164,45 @@ class AmplitudeClient {
     std::int64_t eventId = 0;
   };
   class Worker;
+  // What the worker waits for after a step: the request in flight, a time (or a wake-up), or
+  // nothing more (the last flush is over).
+  struct StepResult {
+    enum class Kind { Request, Until, Done };
+    Kind kind = Kind::Until;
+    std::int64_t deadline = 0;  // for Until: ms since the Unix epoch
+  };
 
   void Stamp(std::string_view eventType, AmplitudeProperties properties, std::int64_t timeMs,
              std::int64_t sessionId);
   void StartSession(std::int64_t now);
   void Wake();
 
-  // The worker thread (AmplitudeWorker.cpp).
-  void RunWorker();
+  // The build's way of running the worker (AmplitudeWorkerThread.cpp on the desktop,
+  // AmplitudeWorkerFrame.cpp in the browser build).
+  void StartWorker();
+  // Asks for the quit and its last flush; the thread's is over when it returns.
+  void StopWorker();
+  // The app went to the background: the browser build writes the queue file at once, since the
+  // page may not get another frame.
+  void StepWorkerAtOnce();
+  // Ends a last flush still going on in the browser build's frames, keeping what it has not
+  // delivered in the queue file.
+  void EndDrain();
+  // Main thread: the worker is gone; back to no worker.
+  void ReleaseWorker();
+
+  // The worker (AmplitudeWorker.cpp), on its thread or in the frames.
+  void OpenWorker();
+  // Does everything due now without blocking, and says what to wait for.
+  StepResult StepWorker();
+  void BeginPass();
+  void StepPosts();
+  // Starts a round of the batches that are due (Round), or rests.
+  void BeginRound();
+  void StepRound();
+  void StepFinal();
+  void OnBatchAnswered(const HttpResponse& response);
+  StepResult EndPass();
   void LoadDeviceId();
   void LoadQueueFile();
   // Takes the logged events from the ring when they are due: `force`d, 30 waiting, or
@@ -173,17 +213,14 @@ class AmplitudeClient {
   void TrimToBound();
   // What the worker does while a request waits for its answer; true ends the request.
   bool WhileSending();
-  void SendPosts();
-  // Sends batches while they are due, until one fails and must wait.
-  void SendDue(std::int64_t now);
-  // One batch of at most `most` events from the front of the queue: the number of events that
-  // left the queue, or nullopt when the batch must wait for a back-off.
-  std::optional<std::size_t> SendBatch(std::int64_t now, std::chrono::milliseconds timeout,
-                                       std::size_t most);
+  // Posts a batch of at most `most` events from the front of the queue.
+  void StartBatch(std::int64_t now, std::chrono::milliseconds timeout, std::size_t most);
+  // Follows the answer to the batch in flight: the number of events that left the queue, or
+  // nullopt when the batch must wait for a back-off.
+  std::optional<std::size_t> ApplyAnswer(const HttpResponse& response);
   // Counts an answered failure against each of the first `count` pending events and moves
   // those that used up their tries to the held ones.
   void HoldTriedOut(std::size_t count, long status);
-  void FinalFlush();
   // True once a quit's 2 s are over.
   bool QuitExpired() const;
   void Persist();
@@ -194,6 +231,10 @@ class AmplitudeClient {
   std::atomic<bool> logging_{true};
   bool trackSessions_ = false;
   bool initialized_ = false;
+  // Init started a worker, and Shutdown has not stopped it.
+  bool sending_ = false;
+  // Browser build: Shutdown left the last flush to the coming frames.
+  bool draining_ = false;
   std::int64_t sessionId_ = -1;
   std::int64_t eventId_ = 0;
   std::optional<std::int64_t> backgroundSince_;

@@ -81,39 +81,172 @@ std::vector<std::filesystem::path> DefaultFallbackDirectories() {
 
 }  // namespace
 
-void AmplitudeClient::RunWorker() {
-  Worker& w = *state_;
+void AmplitudeClient::OpenWorker() {
   LoadDeviceId();
   LoadQueueFile();
-  w.nextFlushAt = clock_->NowMs() + kFlushIntervalMs;
+  state_->nextFlushAt = clock_->NowMs() + kFlushIntervalMs;
+}
+
+AmplitudeClient::StepResult AmplitudeClient::StepWorker() {
+  using Phase = Worker::Phase;
+  using Request = Worker::Request;
+  Worker& w = *state_;
   while (true) {
-    const bool stopping = stop_.load(std::memory_order_acquire);
-    wake_.store(false, std::memory_order_relaxed);
-    const std::int64_t now = clock_->NowMs();
-    const bool persistAsked = persistRequested_.exchange(false);
-    const bool sendDue =
-        !w.pending.empty() && now >= w.backoffUntil && (w.retrying || now >= w.nextFlushAt);
-    // Events reach the file before a request that may never return.
-    TakeLoggedEvents(now, stopping || persistAsked || sendDue ||
-                              flushRequested_.load(std::memory_order_acquire));
-    TrimToBound();
-    if (w.dirty || persistAsked) Persist();
-    SendPosts();
-    if (stopping) break;
-    SendDue(now);
-    if (w.dirty) Persist();
-    // A failed batch is tried again when its back-off ends, whatever the interval says.
-    std::int64_t deadline = w.retrying ? w.backoffUntil : w.nextFlushAt;
-    if (w.pending.empty()) deadline = std::max(w.nextFlushAt, now + kFlushIntervalMs);
-    if (w.takeAt != 0) deadline = std::min(deadline, w.takeAt);
-    if (!background_.load(std::memory_order_acquire))
-      deadline = std::min(deadline, now + kPersistDelayMs);
-    clock_->WaitUntil(deadline, [this] {
-      return wake_.load(std::memory_order_acquire) || stop_.load(std::memory_order_acquire);
-    });
+    if (w.request != Request::None) {
+      std::optional<HttpResponse> response = w.transport->Poll();
+      if (!response) {
+        if (!WhileSending()) return {StepResult::Kind::Request, 0};
+        w.transport->Abort();
+        response.emplace();
+        response->error = "aborted";
+      }
+      if (std::exchange(w.request, Request::None) == Request::Batch) {
+        OnBatchAnswered(*response);
+      } else if (Log() && (response->status < 200 || response->status >= 300)) {
+        log::Info("[Amplitude] Post to {} not taken ({})", w.postUrl,
+                  response->status != 0 ? std::to_string(response->status) : response->error);
+      }
+      continue;
+    }
+    switch (w.phase) {
+      case Phase::Top:
+        BeginPass();
+        break;
+      case Phase::Posts:
+        StepPosts();
+        break;
+      case Phase::Round:
+        StepRound();
+        break;
+      case Phase::Rest:
+        return EndPass();
+      case Phase::Final:
+        StepFinal();
+        break;
+      case Phase::Done:
+        return {StepResult::Kind::Done, 0};
+    }
   }
-  FinalFlush();
-  Persist();
+}
+
+void AmplitudeClient::BeginPass() {
+  Worker& w = *state_;
+  w.stopping = stop_.load(std::memory_order_acquire);
+  wake_.store(false, std::memory_order_relaxed);
+  const std::int64_t now = clock_->NowMs();
+  w.passNow = now;
+  const bool persistAsked = persistRequested_.exchange(false);
+  const bool sendDue =
+      !w.pending.empty() && now >= w.backoffUntil && (w.retrying || now >= w.nextFlushAt);
+  // Events reach the file before a request that may never return.
+  TakeLoggedEvents(now, w.stopping || persistAsked || sendDue ||
+                            flushRequested_.load(std::memory_order_acquire));
+  TrimToBound();
+  if (w.dirty || persistAsked) Persist();
+  {
+    std::lock_guard lock(postsMutex_);
+    for (auto& post : posts_)
+      w.posts.push_back(std::move(post));
+    posts_.clear();
+  }
+  w.phase = Worker::Phase::Posts;
+}
+
+void AmplitudeClient::StepPosts() {
+  Worker& w = *state_;
+  if (!w.posts.empty()) {
+    std::pair<std::string, std::string> post = std::move(w.posts.front());
+    w.posts.pop_front();
+    w.postUrl = std::move(post.first);
+    w.transport->Start(w.postUrl, std::move(post.second), std::chrono::milliseconds(5000));
+    w.request = Worker::Request::Post;
+  } else if (w.stopping) {
+    w.phase = Worker::Phase::Final;
+  } else {
+    BeginRound();
+  }
+}
+
+void AmplitudeClient::BeginRound() {
+  Worker& w = *state_;
+  const std::int64_t now = w.passNow;
+  w.phase = Worker::Phase::Rest;
+  if (w.pending.empty() || now < w.backoffUntil) return;
+  w.flushAll = now >= w.nextFlushAt || w.retrying || flushRequested_.exchange(false);
+  if (!w.flushAll && w.pending.size() < kFlushQueueSize) return;
+  // The events this round owes the service: all of them on a flush, else one batch. A batch
+  // that is split or partly refused is finished before anything else.
+  w.owed = w.flushAll ? w.pending.size() : std::min(w.pending.size(), w.batchLimit);
+  w.phase = Worker::Phase::Round;
+}
+
+void AmplitudeClient::StepRound() {
+  Worker& w = *state_;
+  if (w.owed == 0 || w.pending.empty()) {
+    w.nextFlushAt = w.passNow + kFlushIntervalMs;
+    w.phase = Worker::Phase::Rest;
+  } else if (stop_.load(std::memory_order_acquire)) {
+    w.phase = Worker::Phase::Rest;
+  } else {
+    StartBatch(w.passNow, kRequestTimeout, w.owed);
+  }
+}
+
+void AmplitudeClient::OnBatchAnswered(const HttpResponse& response) {
+  Worker& w = *state_;
+  const auto removed = ApplyAnswer(response);
+  if (w.phase == Worker::Phase::Final) {
+    if (!removed) {
+      Persist();
+      w.phase = Worker::Phase::Done;
+    }
+    return;
+  }
+  w.retrying = !removed.has_value();
+  if (!removed) {
+    w.nextFlushAt = w.passNow + kFlushIntervalMs;
+    w.phase = Worker::Phase::Rest;
+    return;
+  }
+  w.owed -= std::min(w.owed, *removed);
+  // Persist between batches so a kill loses nothing that was taken.
+  if (w.dirty) Persist();
+  if (w.owed == 0 && !w.flushAll && w.pending.size() >= kFlushQueueSize)
+    w.owed = std::min(w.pending.size(), w.batchLimit);
+}
+
+AmplitudeClient::StepResult AmplitudeClient::EndPass() {
+  Worker& w = *state_;
+  if (w.dirty) Persist();
+  const std::int64_t now = w.passNow;
+  // A failed batch is tried again when its back-off ends, whatever the interval says.
+  std::int64_t deadline = w.retrying ? w.backoffUntil : w.nextFlushAt;
+  if (w.pending.empty()) deadline = std::max(w.nextFlushAt, now + kFlushIntervalMs);
+  if (w.takeAt != 0) deadline = std::min(deadline, w.takeAt);
+  if (!background_.load(std::memory_order_acquire))
+    deadline = std::min(deadline, now + kPersistDelayMs);
+  w.phase = Worker::Phase::Top;
+  return {StepResult::Kind::Until, deadline};
+}
+
+void AmplitudeClient::StepFinal() {
+  Worker& w = *state_;
+  using Steady = std::chrono::steady_clock;
+  const auto end = Steady::time_point(Steady::duration(quitDeadline_.load()));
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Steady::now());
+  const std::int64_t now = clock_->NowMs();
+  // A server that asked for a pause is not asked again on the way out: the queue file keeps
+  // the events for the next run.
+  const bool waiting = !w.pending.empty() && left.count() > 0 && now < w.backoffUntil;
+  if (waiting && Log())
+    log::Info("[Amplitude] Not sending {} events before quitting: waiting for the service",
+              w.pending.size());
+  if (w.pending.empty() || left.count() <= 0 || waiting) {
+    Persist();
+    w.phase = Worker::Phase::Done;
+    return;
+  }
+  StartBatch(now, left, w.pending.size());
 }
 
 bool AmplitudeClient::TakeLoggedEvents(std::int64_t now, bool force) {
@@ -185,46 +318,8 @@ bool AmplitudeClient::WhileSending() {
   return QuitExpired();
 }
 
-void AmplitudeClient::SendPosts() {
-  std::vector<std::pair<std::string, std::string>> posts;
-  {
-    std::lock_guard lock(postsMutex_);
-    posts.swap(posts_);
-  }
-  for (const auto& [url, body] : posts) {
-    const HttpResponse response = state_->transport->PostJson(
-        url, body, std::chrono::milliseconds(5000), [this] { return WhileSending(); });
-    if (Log() && (response.status < 200 || response.status >= 300))
-      log::Info("[Amplitude] Post to {} not taken ({})", url,
-                response.status != 0 ? std::to_string(response.status) : response.error);
-  }
-}
-
-void AmplitudeClient::SendDue(std::int64_t now) {
-  Worker& w = *state_;
-  if (w.pending.empty() || now < w.backoffUntil) return;
-  const bool flushAll = now >= w.nextFlushAt || w.retrying || flushRequested_.exchange(false);
-  if (!flushAll && w.pending.size() < kFlushQueueSize) return;
-  // The events this round owes the service: all of them on a flush, else one batch. A batch
-  // that is split or partly refused is finished before anything else.
-  std::size_t owed = flushAll ? w.pending.size() : std::min(w.pending.size(), w.batchLimit);
-  while (owed > 0 && !w.pending.empty()) {
-    if (stop_.load(std::memory_order_acquire)) return;
-    const auto removed = SendBatch(now, kRequestTimeout, owed);
-    w.retrying = !removed.has_value();
-    if (!removed) break;
-    owed -= std::min(owed, *removed);
-    // Persist between batches so a kill loses nothing that was taken.
-    if (w.dirty) Persist();
-    if (owed == 0 && !flushAll && w.pending.size() >= kFlushQueueSize)
-      owed = std::min(w.pending.size(), w.batchLimit);
-  }
-  w.nextFlushAt = now + kFlushIntervalMs;
-}
-
-std::optional<std::size_t> AmplitudeClient::SendBatch(std::int64_t now,
-                                                      std::chrono::milliseconds timeout,
-                                                      std::size_t most) {
+void AmplitudeClient::StartBatch(std::int64_t now, std::chrono::milliseconds timeout,
+                                 std::size_t most) {
   Worker& w = *state_;
   const std::size_t count = std::min({w.pending.size(), w.batchLimit, most});
   std::string body =
@@ -238,8 +333,16 @@ std::optional<std::size_t> AmplitudeClient::SendBatch(std::int64_t now,
   body += "]}";
   // A quit gives a request that is under way the same last 2 s as the final flush. Events
   // logged meanwhile join the back of `pending`: the batch at its front stays as it is.
-  const HttpResponse response =
-      w.transport->PostJson(options_.serverUrl, body, timeout, [this] { return WhileSending(); });
+  w.transport->Start(options_.serverUrl, std::move(body), timeout);
+  w.request = Worker::Request::Batch;
+  w.batchCount = count;
+  w.batchNow = now;
+}
+
+std::optional<std::size_t> AmplitudeClient::ApplyAnswer(const HttpResponse& response) {
+  Worker& w = *state_;
+  const std::size_t count = w.batchCount;
+  const std::int64_t now = w.batchNow;
   stats_.requests.fetch_add(1, std::memory_order_relaxed);
   const AmplitudeAnswer answer = ParseAmplitudeAnswer(response.status, response.body, count);
   auto drop = [&](std::size_t n) {
@@ -328,26 +431,6 @@ void AmplitudeClient::HoldTriedOut(std::size_t count, long status) {
 bool AmplitudeClient::QuitExpired() const {
   const auto deadline = quitDeadline_.load(std::memory_order_acquire);
   return deadline != 0 && std::chrono::steady_clock::now().time_since_epoch().count() > deadline;
-}
-
-void AmplitudeClient::FinalFlush() {
-  Worker& w = *state_;
-  using Steady = std::chrono::steady_clock;
-  const auto end = Steady::time_point(Steady::duration(quitDeadline_.load()));
-  while (!w.pending.empty()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Steady::now());
-    if (left.count() <= 0) break;
-    // A server that asked for a pause is not asked again on the way out: the queue file keeps
-    // the events for the next run.
-    const std::int64_t now = clock_->NowMs();
-    if (now < w.backoffUntil) {
-      if (Log())
-        log::Info("[Amplitude] Not sending {} events before quitting: waiting for the service",
-                  w.pending.size());
-      break;
-    }
-    if (!SendBatch(now, left, w.pending.size())) break;
-  }
 }
 
 void AmplitudeClient::Persist() {

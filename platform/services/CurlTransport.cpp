@@ -8,9 +8,6 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
-// How long one wait on the sockets lasts when nobody needs to be asked in between; curl's own
-// timers (the request's timeout) end a wait sooner.
-constexpr int kIdleWaitMs = 1000;
 
 std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
   auto* out = static_cast<std::string*>(user);
@@ -20,8 +17,8 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user)
   return n;
 }
 
-// Runs on curl's multi interface so that the wait between socket events is ours to bound: the
-// easy interface's progress hook only comes about once a second while a server is silent.
+// Runs on curl's multi interface, which moves a transfer on without blocking (Poll) and waits
+// on its sockets for as long as the caller says (Wait).
 class CurlTransport final : public HttpTransport {
  public:
   CurlTransport() {
@@ -31,88 +28,110 @@ class CurlTransport final : public HttpTransport {
     multi_ = curl_multi_init();
   }
   ~CurlTransport() override {
+    Abort();
     if (multi_ != nullptr) curl_multi_cleanup(multi_);
     if (curl_ != nullptr) curl_easy_cleanup(curl_);
   }
   CurlTransport(const CurlTransport&) = delete;
   CurlTransport& operator=(const CurlTransport&) = delete;
 
-  HttpResponse PostJson(const std::string& url, const std::string& body,
-                        std::chrono::milliseconds timeout, const AbortCheck& shouldAbort) override {
-    HttpResponse response;
+  void Start(const std::string& url, std::string body, std::chrono::milliseconds timeout) override {
+    Abort();
+    response_ = HttpResponse{};
+    started_ = true;
     if (curl_ == nullptr || multi_ == nullptr) {
-      response.error = "no HTTP client";
-      return response;
+      response_.error = "no HTTP client";
+      return;
     }
+    // curl reads the body and the headers while the transfer runs.
+    body_ = std::move(body);
     curl_easy_reset(curl_);
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    headers = curl_slist_append(headers, "Accept: */*");
+    headers_ = curl_slist_append(nullptr, "Content-Type: application/json");
+    headers_ = curl_slist_append(headers_, "Accept: */*");
     curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
+    curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body_.data());
+    curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
     curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
     curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::min<long long>(timeout.count(), 5000)));
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Collect);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &response.body);
-    const CURLcode code = Perform(shouldAbort, response.error);
-    curl_slist_free_all(headers);
-    if (!response.error.empty()) return response;
-    if (code != CURLE_OK) {
-      response.error = curl_easy_strerror(code);
-      return response;
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &response_.body);
+    if (const CURLMcode added = curl_multi_add_handle(multi_, curl_); added != CURLM_OK) {
+      response_.error = curl_multi_strerror(added);
+      return;
     }
-    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &response.status);
-    curl_header* retryAfter = nullptr;
-    if (curl_easy_header(curl_, "Retry-After", 0, CURLH_HEADER, -1, &retryAfter) == CURLHE_OK)
-      response.retryAfter = retryAfter->value;
-    return response;
+    running_ = true;
+  }
+
+  std::optional<HttpResponse> Poll() override {
+    if (!started_) return std::nullopt;
+    if (running_) {
+      int running = 0;
+      if (const CURLMcode mc = curl_multi_perform(multi_, &running); mc != CURLM_OK) {
+        response_.error = curl_multi_strerror(mc);
+        End();
+      } else {
+        int left = 0;
+        while (const CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+          if (message->msg == CURLMSG_DONE && message->easy_handle == curl_) {
+            Finish(message->data.result);
+            break;
+          }
+        }
+        if (running_ && running == 0) Finish(CURLE_OK);
+      }
+      if (running_) return std::nullopt;
+    }
+    started_ = false;
+    return std::move(response_);
+  }
+
+  void Abort() override {
+    End();
+    started_ = false;
+  }
+
+  void Wait(std::chrono::milliseconds most) override {
+    if (!running_) return;
+    if (const CURLMcode mc =
+            curl_multi_poll(multi_, nullptr, 0, static_cast<int>(most.count()), nullptr);
+        mc != CURLM_OK) {
+      response_.error = curl_multi_strerror(mc);
+      End();
+    }
   }
 
  private:
-  // Drives the transfer to its end, asking `shouldAbort` between waits of at most
-  // kAbortCheckInterval. Sets `error` when it ends without a result of curl's.
-  CURLcode Perform(const AbortCheck& shouldAbort, std::string& error) {
-    if (const CURLMcode added = curl_multi_add_handle(multi_, curl_); added != CURLM_OK) {
-      error = curl_multi_strerror(added);
-      return CURLE_FAILED_INIT;
+  void Finish(CURLcode code) {
+    if (code != CURLE_OK) {
+      response_.error = curl_easy_strerror(code);
+    } else {
+      curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &response_.status);
+      curl_header* retryAfter = nullptr;
+      if (curl_easy_header(curl_, "Retry-After", 0, CURLH_HEADER, -1, &retryAfter) == CURLHE_OK)
+        response_.retryAfter = retryAfter->value;
     }
-    const int waitMs = shouldAbort ? static_cast<int>(kAbortCheckInterval.count()) : kIdleWaitMs;
-    CURLcode result = CURLE_OK;
-    while (true) {
-      int running = 0;
-      if (const CURLMcode mc = curl_multi_perform(multi_, &running); mc != CURLM_OK) {
-        error = curl_multi_strerror(mc);
-        break;
-      }
-      bool done = running == 0;
-      int left = 0;
-      while (const CURLMsg* message = curl_multi_info_read(multi_, &left)) {
-        if (message->msg == CURLMSG_DONE && message->easy_handle == curl_) {
-          result = message->data.result;
-          done = true;
-        }
-      }
-      if (done) break;
-      if (shouldAbort && shouldAbort()) {
-        error = "aborted";
-        break;
-      }
-      if (const CURLMcode mc = curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
-          mc != CURLM_OK) {
-        error = curl_multi_strerror(mc);
-        break;
-      }
-    }
-    curl_multi_remove_handle(multi_, curl_);
-    return result;
+    End();
+  }
+
+  // Takes the transfer off the multi handle; the answer read so far stays.
+  void End() {
+    if (running_) curl_multi_remove_handle(multi_, curl_);
+    running_ = false;
+    if (headers_ != nullptr) curl_slist_free_all(headers_);
+    headers_ = nullptr;
   }
 
   CURL* curl_ = nullptr;
   CURLM* multi_ = nullptr;
+  curl_slist* headers_ = nullptr;
+  std::string body_;
+  HttpResponse response_;
+  bool started_ = false;  // a request was started and its answer not yet taken
+  bool running_ = false;  // the transfer is on the multi handle
 };
 
 }  // namespace
