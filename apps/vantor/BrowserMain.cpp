@@ -3,11 +3,13 @@
 #include <SDL2/SDL.h>
 #include <emscripten.h>
 
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "game/analytics/Analytics.h"
 #include "game/session/GameSession.h"
 #include "game/session/QueryOptions.h"
 #include "platform/app/Application.h"
@@ -78,6 +80,10 @@ BrowserGame::BrowserGame(const QueryOptions& query, bool storageKept) : options_
   if (query.trace) options_.traceSink = &platform::page::WriteTraceLine;
   if (query.analyticsEndpoint)
     platform::AmplitudeClient::SetEndpointOverride(*query.analyticsEndpoint);
+  // As a desktop run's environment gives it; the parser took it only with a loopback endpoint.
+  if (query.analyticsKey)
+    ::setenv(tarvo::Vantor::Analytic::Analytics::kApiKeyEnvironmentVariable,
+             query.analyticsKey->c_str(), 1);
   // The autopilot plays on the virtual clock, as a headless desktop run does, so the same
   // options give the same game.
   virtualClock_ = options_.autoplay;
@@ -156,7 +162,13 @@ void BrowserGame::FitViewport() {
 }
 
 void BrowserGame::Frame() {
-  if (ended_) return;
+  // The analytics worker's step: its requests are the page's fetches, answered between frames.
+  const bool analyticsBusy = platform::AmplitudeClient::StepWorkers();
+  if (ended_) {
+    // After the run, the frames go on only for the last flush of the analytics.
+    if (!analyticsBusy) emscripten_cancel_main_loop();
+    return;
+  }
   try {
     FitViewport();
     window_->PumpEvents(handlers_);
@@ -184,7 +196,6 @@ void BrowserGame::End() {
   ended_ = true;
   const bool failed = session_->stoppedOnError();
   const int code = session_->Finish(0);
-  emscripten_cancel_main_loop();
   if (!loadError_.empty())
     platform::page::ShowMessage(loadError_, true);
   else if (failed)

@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/services/AmplitudeClient.h"
 #include "tests/support/AllocationCounter.h"
@@ -21,10 +23,18 @@ namespace {
 // The worker sends nowhere: the benchmark is about the main thread.
 class AcceptingTransport final : public platform::HttpTransport {
  public:
-  platform::HttpResponse PostJson(const std::string&, const std::string&, std::chrono::milliseconds,
-                                  const AbortCheck&) override {
-    return {200, "{}", {}, {}};
+  void Start(const std::string&, std::string, std::chrono::milliseconds) override {
+    started_ = true;
   }
+  std::optional<platform::HttpResponse> Poll() override {
+    if (!std::exchange(started_, false)) return std::nullopt;
+    return platform::HttpResponse{200, "{}", {}, {}};
+  }
+  void Abort() override { started_ = false; }
+  void Wait(std::chrono::milliseconds) override {}
+
+ private:
+  bool started_ = false;
 };
 
 // Below the client's wake-up threshold, so the worker sleeps while a block is logged and every

@@ -118,13 +118,20 @@ QueryOptions ParseQueryOptions(const std::string& query) {
             "localhost or [::1]), got '" +
             value.value_or("") + "'");
       options.analyticsEndpoint = *value;
+    } else if (name == "analytics-key") {
+      if (!value || value->empty())
+        throw QueryOptionError("?analytics-key: expected a key, got nothing");
+      options.analyticsKey = *value;
     } else {
       throw QueryOptionError("?" + name +
                              ": not an option of the game (autoplay, levels, seed, trace, "
-                             "start-level, advance, analytics-endpoint)");
+                             "start-level, advance, analytics-endpoint, analytics-key)");
     }
     if (end == query.size()) break;
   }
+  if (options.analyticsKey && !options.analyticsEndpoint)
+    throw QueryOptionError(
+        "?analytics-key: only together with ?analytics-endpoint (a server on this device)");
   return options;
 }
 

@@ -15,7 +15,7 @@ class QueryOptionError : public std::runtime_error {
 };
 
 // What a page address asks of the browser build, mirroring the command line:
-// `?autoplay&levels=N&seed=N&trace&start-level&advance&analytics-endpoint=URL`.
+// `?autoplay&levels=N&seed=N&trace&start-level&advance&analytics-endpoint=URL&analytics-key=K`.
 struct QueryOptions {
   RunOptions run;
   // Hand the trace's lines to the page.
@@ -23,6 +23,9 @@ struct QueryOptions {
   // Sends this run's analytics here. Only a server on this device (loopback) is accepted: a
   // link someone else made must not send a player's events to another host.
   std::optional<std::string> analyticsEndpoint;
+  // The analytics key for this run, as the desktop's VANTOR_AMPLITUDE_API_KEY. Only together
+  // with analyticsEndpoint, so a key in a link can only make events go to this device.
+  std::optional<std::string> analyticsKey;
 };
 
 // Reads a query (without its '?'); parameters are separated by '&', values percent-decoded.

@@ -13,6 +13,7 @@
 #include "game/damageables/DamageableEvents.h"
 #include "game/gameplay/GameplayEvents.h"
 #include "game/player/RocketEvents.h"
+#include "game/player/VantorPlayerEntity.h"
 #include "platform/input/InputModule.h"
 #include "platform/services/AmplitudeClient.h"
 
@@ -88,6 +89,8 @@ void Trace::Subscribe() {
     Write("levelCreated", {{"level", l}});
   });
   LevelEvents::OnLevelStarted.Subscribe(this, [this](int l) {
+    rider_ = platform::Ref<tarvo::Vantor::Gameplay::VantorPlayerEntity>(
+        dynamic_cast<tarvo::Vantor::Gameplay::VantorPlayerEntity*>(PlayerEntity::Current()));
     Write("levelStarted", {{"level", l}});
   });
   LevelEvents::OnLevelResulting.Subscribe(this, [this](int l, bool s) {
@@ -155,9 +158,12 @@ void Trace::Subscribe() {
         Write("input", {{"kind", "key"}, {"key", "back"}});
         return;
       }
-      Write("input", {{"kind", KindName(e.kind)},
-                      {"pointer", e.pointerId},
-                      {"position", {e.position.x, e.position.y}}});
+      nlohmann::json line = {{"kind", KindName(e.kind)},
+                             {"pointer", e.pointerId},
+                             {"position", {e.position.x, e.position.y}}};
+      if (const auto* rider = rider_.Get())
+        line["lateral"] = rider->MovementHandler().LateralShift();
+      Write("input", std::move(line));
     });
 }
 

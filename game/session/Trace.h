@@ -8,10 +8,15 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Ref.h"
 #include "platform/io/OutputFile.h"
 
 namespace platform::input {
 class InputModule;
+}
+
+namespace tarvo::Vantor::Gameplay {
+class VantorPlayerEntity;
 }
 
 namespace vantor::app {
@@ -27,8 +32,9 @@ namespace vantor::app {
 // obstacleDestroyed (type: the obstacle type's name); explosion (position [x, y, z]);
 // panelOpened and panelClosed (name: the panel's class, "HomePanel"), also for the panels that
 // do not report to the window, not for hiding and showing; consentCompleted; input
-// (kind "down", "drag", "up" or "key"; pointer and position [x, y] in pixels, or key) for
-// every event the input module accepted, when the engine has one when the trace is made.
+// (kind "down", "drag", "up" or "key"; pointer and position [x, y] in pixels, or key; once a
+// level has started, lateral: the rider's sideways shift as the event arrives) for every event
+// the input module accepted, when the engine has one when the trace is made.
 // analytics (type, properties) for every analytics event the game logs.
 class Trace {
  public:
@@ -51,6 +57,8 @@ class Trace {
  private:
   platform::Engine& engine_;
   platform::input::InputModule* input_ = nullptr;
+  // The rider, once a level started it (asked for then, so the trace makes no player itself).
+  platform::Ref<tarvo::Vantor::Gameplay::VantorPlayerEntity> rider_;
   void Subscribe();
 
   std::optional<platform::io::OutputStream> out_;

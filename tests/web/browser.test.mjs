@@ -158,6 +158,22 @@ test("a touch taps start and a touch drag reaches the game as a finger's drag", 
   // Leftwards by most of 120 CSS pixels, in device pixels.
   assert.ok(moved > 150, `the drag moved left ${moved} device pixels`);
   assert.ok(!trace.some((e) => e.event === "input" && e.pointer === -1), "no mouse pointer");
+  // The rider moved sideways: an input line carries the rider's shift as the event arrives,
+  // before the frame hands it on, so the drag's own down shows the shift before it and a tap
+  // after its end the shift it left. A drag to the left raises the shift (the movement handler
+  // takes the swipe's x off it).
+  const down = trace.findLast((e) => e.event === "input" && e.kind === "down" && e.pointer === 0 &&
+                                     e.frame <= drags[0].frame);
+  const lines = trace.length;
+  await page.touchscreen.tap(x, y);
+  await page.waitForFunction(
+    (n) => window.vantorPage.traceLines.slice(n).some((l) => l.includes('"kind":"down"')),
+    { timeout: LOAD_MS, polling: 100 }, lines);
+  const after = (await traceOf(page)).slice(lines).find((e) => e.event === "input" && e.kind === "down");
+  assert.equal(typeof down?.lateral, "number", `the drag's start carries the rider's shift: ${JSON.stringify(down)}`);
+  assert.equal(typeof after.lateral, "number", `the next touch carries the rider's shift: ${JSON.stringify(after)}`);
+  assert.ok(after.lateral - down.lateral > 0.5,
+            `the rider moved left with the drag: shift ${down.lateral} before it, ${after.lateral} after`);
   // The touches woke the page's sound, and the game's sounds went to it.
   const audio = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext &&
                                           Module.SDL2.audioContext.state);
@@ -184,6 +200,149 @@ test("the autopilot clears two levels with the desktop's events and results", as
   ], { stdio: "ignore" });
   const desktopTrace = fs.readFileSync(traceFile, "utf8").trim().split("\n").map((l) => JSON.parse(l));
   assert.deepEqual(browserTrace, desktopTrace);
+});
+
+// A local analytics endpoint for the page, at another origin than the page's: it answers the
+// browser's preflight, records every batch with the status it got, and answers from `script`,
+// then 200.
+async function analyticsServer(script) {
+  const batches = [];
+  const waiters = [];
+  const cors = {
+    "Access-Control-Allow-Origin": "*", "Access-Control-Allow-Methods": "POST",
+    "Access-Control-Allow-Headers": "Content-Type", "Access-Control-Expose-Headers": "Retry-After",
+  };
+  const endpoint = http.createServer((request, response) => {
+    if (request.method === "OPTIONS") {
+      response.writeHead(204, cors).end();
+      return;
+    }
+    let body = "";
+    request.on("data", (chunk) => { body += chunk; });
+    request.on("end", () => {
+      const status = script.length > 0 ? script.shift() : 200;
+      batches.push({ status, request: JSON.parse(body) });
+      response.writeHead(status, { ...cors, "Content-Type": "application/json" })
+        .end(JSON.stringify({ code: status }));
+      for (const waiter of waiters.splice(0)) waiter();
+    });
+  });
+  await new Promise((resolve) => endpoint.listen(0, "127.0.0.1", resolve));
+  return {
+    url: `http://127.0.0.1:${endpoint.address().port}/2/httpapi`,
+    batches,
+    // The events of the batches answered 200, in arrival order.
+    accepted: () => batches.filter((b) => b.status === 200).flatMap((b) => b.request.events),
+    // Resolves once `predicate` holds, checked as each batch arrives.
+    async until(predicate, timeout, what) {
+      const deadline = Date.now() + timeout;
+      while (!predicate()) {
+        if (Date.now() > deadline) throw new Error(`${what}: not within ${timeout / 1000} s`);
+        await new Promise((resolve) => {
+          waiters.push(resolve);
+          setTimeout(resolve, Math.max(0, deadline - Date.now()) + 1);
+        });
+      }
+    },
+    close: () => endpoint.close(),
+  };
+}
+
+test("analytics sent to a local server arrive, once each, also across a retry", async () => {
+  // The first batch gets a server error: the client sends it again after its back-off.
+  const endpoint = await analyticsServer([500]);
+  const key = "browser-run-key-8c41f0";
+  const page = await openPage(`?autoplay&levels=2&seed=1&trace&analytics-key=${key}` +
+                              `&analytics-endpoint=${encodeURIComponent(endpoint.url)}`);
+  const logLines = [];
+  page.on("console", (message) => logLines.push(message.text()));
+  const trace = await waitForTrace(
+    page, (e) => e.event === "applicationPause" && e.paused, PLAY_MS, "two autoplayed levels");
+  const logged = trace.filter((e) => e.event === "analytics");
+  assert.ok(logged.length >= 11, `the run logged its events (${logged.length})`);
+  await endpoint.until(() => endpoint.accepted().length >= logged.length, LOAD_MS,
+                       "every logged event taken");
+  // The run is over once the last flush has no request left.
+  await page.waitForFunction(() => window.vantorPage.traceLines.length > 0 &&
+                                   (!Module.vantorFetches || Module.vantorFetches.open.size === 0),
+                             { timeout: LOAD_MS });
+  const accepted = endpoint.accepted();
+  const ids = accepted.map((e) => e.insert_id);
+  assert.equal(new Set(ids).size, ids.length, "no event was taken twice");
+  const byId = [...accepted].sort((a, b) => a.event_id - b.event_id);
+  assert.deepEqual(byId.map((e) => [e.event_type, e.event_properties]),
+                   logged.map((e) => [e.type, e.properties]), "the events the game logged, each once");
+  const [refused, ...answered] = endpoint.batches;
+  assert.equal(refused.status, 500);
+  for (const event of refused.request.events)
+    assert.equal(ids.filter((id) => id === event.insert_id).length, 1, `${event.insert_id} sent again, once`);
+  assert.ok(answered.every((b) => b.status === 200));
+  for (const batch of endpoint.batches) assert.equal(batch.request.api_key, key);
+  for (const e of accepted) {
+    assert.equal(e.session_id, accepted[0].session_id);
+    assert.equal(e.device_id, accepted[0].device_id);
+  }
+  assert.ok(!trace.some((e) => JSON.stringify(e).includes(key)), "the key is in no trace line");
+  assert.ok(!logLines.some((line) => line.includes(key)), "the key is in no log line");
+  assert.deepEqual(page.errors, []);
+  await page.close();
+  endpoint.close();
+});
+
+// Draws of the game's WebGL context, with the size of the buffer each drew into.
+const countDraws = () => {
+  window.vantorDraws = { count: 0, width: 0, height: 0 };
+  for (const name of ["drawElements", "drawArrays", "drawElementsInstanced", "drawArraysInstanced"]) {
+    const draw = WebGL2RenderingContext.prototype[name];
+    WebGL2RenderingContext.prototype[name] = function (...args) {
+      Object.assign(window.vantorDraws, {
+        count: window.vantorDraws.count + 1, width: this.drawingBufferWidth, height: this.drawingBufferHeight,
+      });
+      return draw.apply(this, args);
+    };
+  }
+};
+
+test("a rotation and a resize: the canvas follows the viewport at the pixel ratio and the game draws on", async () => {
+  const page = await openPage("?trace", undefined, countDraws);
+  await waitForTrace(page, consentDone, LOAD_MS, "the home screen");
+  const landscape = { ...phone, width: phone.height, height: phone.width, isLandscape: true };
+  const tablet = { ...phone, width: 600, height: 960, deviceScaleFactor: 3 };
+  for (const viewport of [landscape, phone, tablet]) {
+    const what = `${viewport.width}x${viewport.height} at ${viewport.deviceScaleFactor}`;
+    await page.setViewport(viewport);
+    const width = viewport.width * viewport.deviceScaleFactor;
+    const height = viewport.height * viewport.deviceScaleFactor;
+    const before = await page.evaluate(() => window.vantorDraws.count);
+    try {
+      await page.waitForFunction((w, h, n) => {
+        const canvas = document.getElementById("canvas");
+        const box = canvas.getBoundingClientRect();
+        const draws = window.vantorDraws;
+        return canvas.width === w && canvas.height === h && box.width === innerWidth &&
+          box.height === innerHeight && draws.count > n && draws.width === w && draws.height === h;
+      }, { timeout: LOAD_MS, polling: 100 }, width, height, before);
+    } catch (error) {
+      const state = await page.evaluate(() => ({
+        canvas: [document.getElementById("canvas").width, document.getElementById("canvas").height],
+        draws: window.vantorDraws, inner: [innerWidth, innerHeight], ratio: devicePixelRatio,
+      }));
+      throw new Error(`${what}: the canvas and the drawing did not follow: ${JSON.stringify(state)}`);
+    }
+    // A touch lands where the new layout puts it, in the new size's device pixels.
+    const count = await page.evaluate(() => window.vantorPage.traceLines.length);
+    await page.touchscreen.tap(viewport.width / 2, viewport.height / 2);
+    await page.waitForFunction(
+      (n) => window.vantorPage.traceLines.slice(n).some((l) => l.includes('"kind":"up"')),
+      { timeout: LOAD_MS, polling: 100 }, count);
+    const tap = (await traceOf(page)).slice(count).find((e) => e.event === "input" && e.kind === "down");
+    assert.ok(tap, `${what}: the tap arrived`);
+    assert.ok(Math.abs(tap.position[0] - width / 2) <= 1 && Math.abs(tap.position[1] - height / 2) <= 1,
+              `${what}: the tap at the centre is at ${tap.position}, not ${[width / 2, height / 2]}`);
+  }
+  assert.deepEqual(await page.evaluate(() => window.vantorPage.messages), []);
+  assert.deepEqual(page.errors, []);
+  await page.close();
 });
 
 test("a reload keeps the progress: the next level is set up", async () => {

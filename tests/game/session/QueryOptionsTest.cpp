@@ -63,6 +63,19 @@ INSTANTIATE_TEST_SUITE_P(
                       EndpointCase{"analytics-endpoint=javascript:alert(1)", nullptr},
                       EndpointCase{"analytics-endpoint", nullptr}));
 
+// A key from a link is only used with a server on the player's device, so it can never make a
+// player's events go to a project of someone else's.
+TEST(QueryOptionsTest, AnAnalyticsKeyNeedsALoopbackEndpoint) {
+  const QueryOptions options =
+      ParseQueryOptions("analytics-key=k-1&analytics-endpoint=http://127.0.0.1:9/2/httpapi");
+  EXPECT_EQ(options.analyticsKey, std::string("k-1"));
+  EXPECT_FALSE(ParseQueryOptions("trace").analyticsKey.has_value());
+  EXPECT_THROW(ParseQueryOptions("analytics-key=k-1"), QueryOptionError);
+  EXPECT_THROW(
+      ParseQueryOptions("analytics-key=k-1&analytics-endpoint=https://api2.amplitude.com/"),
+      QueryOptionError);
+}
+
 class QueryErrorTest : public ::testing::TestWithParam<std::string> {};
 
 // Each bad parameter is refused with a message that names it.
@@ -80,7 +93,8 @@ TEST_P(QueryErrorTest, NamesTheParameter) {
 INSTANTIATE_TEST_SUITE_P(Parameters, QueryErrorTest,
                          ::testing::Values("levels=0", "levels=two", "levels=", "levels=3x",
                                            "levels=99999999999", "seed=-1", "seed=4294967296",
-                                           "autoplay=no", "speed=2", "trace=%zz"));
+                                           "autoplay=no", "speed=2", "trace=%zz", "analytics-key",
+                                           "analytics-key=", "analytics-key=k"));
 
 }  // namespace
 }  // namespace vantor::app
