@@ -125,6 +125,10 @@ class LocalAmplitudeServer {
     return cv_.wait_for(lock, std::chrono::seconds(30), [&] { return others_.size() >= count; });
   }
 
+  std::size_t Arrivals() const {
+    std::lock_guard lock(mutex_);
+    return arrived_;
+  }
   std::vector<nlohmann::json> Requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
