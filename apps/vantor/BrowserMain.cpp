@@ -165,7 +165,7 @@ void BrowserGame::Frame() {
   // The analytics worker's step: its requests are the page's fetches, answered between frames.
   const bool analyticsBusy = platform::AmplitudeClient::StepWorkers();
   if (ended_) {
-    // After the run, the frames go on only for the last flush of the analytics.
+    // After the run, the frames go on only for the analytics: batches still due, a last flush.
     if (!analyticsBusy) emscripten_cancel_main_loop();
     return;
   }
