@@ -176,9 +176,20 @@ void BrowserGame::Frame() {
     if (window_->paused()) return;
     if (virtualClock_) {
       const double start = emscripten_get_now();
-      while (session_->Step() && emscripten_get_now() - start < kVirtualFrameBudgetMs) {
+      const bool timing = options_.timedDraws > 0;
+      const auto& time = session_->engine().time();
+      while ((!timing || time.time < options_.captureAt) && session_->Step() &&
+             emscripten_get_now() - start < kVirtualFrameBudgetMs) {
       }
       session_->FollowRider();
+      if (timing && time.time >= options_.captureAt) {
+        const glm::ivec2 size = window_->drawableSize();
+        platform::log::Info("Drew the frame at {:.2f} s {} times at {}x{}: {:.2f} ms each (median)",
+                            time.time, options_.timedDraws, size.x, size.y,
+                            platform::TimeDraws(*renderer_, options_.timedDraws));
+        End();
+        return;
+      }
       const double drawStart = emscripten_get_now();
       renderer_->DrawFrame();
       drawMs_ += emscripten_get_now() - drawStart;

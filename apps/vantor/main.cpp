@@ -149,6 +149,11 @@ int Main(int argc, char** argv) {
   cli.add_option("--at", run.captureAt, "Game time of --capture, seconds")
       ->check(Seconds())
       ->needs(captureOpt);
+  cli.add_option("--time-draws", run.timedDraws,
+                 "Draw the frame of --capture this many times more, each to its end, and log the "
+                 "median time of one (the browser page's time-draws does the same)")
+      ->check(WholeNumber(1, 100000))
+      ->needs(captureOpt);
 
   auto* save = cli.add_subcommand("save", "Inspect the save file");
   auto* dump = save->add_subcommand("dump", "Print the save map as JSON");

@@ -1,6 +1,7 @@
 #include "game/session/GameSession.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -163,6 +164,14 @@ bool GameSession::Ended() {
 }
 
 bool GameSession::Step() {
+  const auto started = std::chrono::steady_clock::now();
+  const bool more = StepFrame();
+  steppingSeconds_ +=
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return more;
+}
+
+bool GameSession::StepFrame() {
   if (Ended()) return false;
   FollowRider();
   engine_.RunFrame();
@@ -215,6 +224,10 @@ void GameSession::SendFocus(bool focused) {
 
 int GameSession::Finish(int exitCode) {
   exitCode = std::max(exitCode, exitCode_);
+  // The simulation's speed on the virtual clock, read by the browser build's benchmark.
+  if (options_.headless)
+    platform::log::Info("Stepped {} frames, {:.2f} s of game time, in {:.1f} ms",
+                        engine_.time().frameCount, engine_.time().time, steppingSeconds_ * 1000.0);
   if (tally_ && !tally_->allCompleted()) {
     if (!tally_->done())
       platform::log::Error("Stopping with {} of {} levels played", tally_->played(),

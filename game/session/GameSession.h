@@ -63,6 +63,8 @@ class GameSession {
   // One frame of the game and what follows it (panel taps, the periodic pause). Returns
   // !Ended(). An error thrown by the game passes through; hand it to `StopOnError`.
   bool Step();
+  // Wall time spent in Step so far: the simulation's cost apart from drawing and waiting.
+  double steppingSeconds() const { return steppingSeconds_; }
   void StopOnError(const std::exception& error);
   // Points the renderer's camera at the rider's body, so it draws the rider's interpolation.
   void FollowRider();
@@ -83,6 +85,8 @@ class GameSession {
   bool recordingFailed() const;
 
  private:
+  bool StepFrame();
+
   RunOptions options_;
   tarvo::Commons::Utility::RunWallClock runCalendar_;
   std::optional<tarvo::Commons::Utility::ScopedWallClock> runCalendarInPlace_;
@@ -95,6 +99,7 @@ class GameSession {
   std::unique_ptr<Trace> trace_;
   std::unique_ptr<LevelTally> tally_;
   std::optional<double> endTime_;
+  double steppingSeconds_ = 0.0;
   int exitCode_ = 0;
   bool stoppedOnError_ = false;
   bool progressed_ = false;

@@ -111,6 +111,10 @@ QueryOptions ParseQueryOptions(const std::string& query) {
       options.run.levels = WholeNumber<int>(name, value, 1);
     } else if (name == "seed") {
       options.run.seed = WholeNumber<std::uint32_t>(name, value, 0);
+    } else if (name == "time-draws") {
+      options.run.timedDraws = WholeNumber<int>(name, value, 1);
+    } else if (name == "at") {
+      options.run.captureAt = WholeNumber<int>(name, value, 0);
     } else if (name == "analytics-endpoint") {
       if (!value || !LoopbackUrl(*value))
         throw QueryOptionError(
@@ -123,9 +127,10 @@ QueryOptions ParseQueryOptions(const std::string& query) {
         throw QueryOptionError("?analytics-key: expected a key, got nothing");
       options.analyticsKey = *value;
     } else {
-      throw QueryOptionError("?" + name +
-                             ": not an option of the game (autoplay, levels, seed, trace, "
-                             "start-level, advance, analytics-endpoint, analytics-key)");
+      throw QueryOptionError(
+          "?" + name +
+          ": not an option of the game (autoplay, levels, seed, trace, "
+          "start-level, advance, analytics-endpoint, analytics-key, time-draws, at)");
     }
     if (end == query.size()) break;
   }

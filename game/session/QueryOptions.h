@@ -15,7 +15,10 @@ class QueryOptionError : public std::runtime_error {
 };
 
 // What a page address asks of the browser build, mirroring the command line:
-// `?autoplay&levels=N&seed=N&trace&start-level&advance&analytics-endpoint=URL&analytics-key=K`.
+// `?autoplay&levels=N&seed=N&trace&start-level&advance&analytics-endpoint=URL&analytics-key=K`,
+// and for the benchmarks `time-draws=N&at=SECONDS` (an autoplay run stops at that game time,
+// whole seconds, and times N draws of its frame, as `--capture --at --time-draws` does
+// off-screen).
 struct QueryOptions {
   RunOptions run;
   // Hand the trace's lines to the page.

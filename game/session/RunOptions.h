@@ -46,6 +46,9 @@ struct RunOptions {
   bool noDisplay = false;
   int captureWidth = 540, captureHeight = 960;  // pixels
   double captureAt = 2.0;                       // game time, seconds
+  // Draws the frame at `captureAt` this many times more, each to its end, and logs the median
+  // time of one: the desktop's off-screen picture and the browser page's are timed alike.
+  int timedDraws = 0;
 
   // A window run (neither headless nor a capture): the window's size in points, or the whole
   // desktop.

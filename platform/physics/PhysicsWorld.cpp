@@ -150,6 +150,11 @@ void PhysicsWorld::FixedStep(float dt) {
 std::size_t PhysicsWorld::bodyCount() const {
   return impl_->liveBodies;
 }
+void PhysicsWorld::AppendBodies(std::vector<Rigidbody*>& out) const {
+  impl_->bodySlots.ForEach([&](std::size_t i) {
+    if (Rigidbody* rb = impl_->bodies[i]->rb) out.push_back(rb);
+  });
+}
 std::size_t PhysicsWorld::colliderCount() const {
   return impl_->liveColliders;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -78,6 +79,9 @@ class PhysicsWorld final : public EngineModule {
                     LayerMask mask = kAllLayers, QueryTriggers triggers = QueryTriggers::Collide);
 
   std::size_t bodyCount() const;
+  // Appends the bodies in the world (the enabled ones on active objects), without searching
+  // the scenes' objects.
+  void AppendBodies(std::vector<Rigidbody*>& out) const;
   std::size_t colliderCount() const;
   std::int64_t stepCount() const;
   // How many times a body has been built into Bullet (for tests and benchmarks): once when it

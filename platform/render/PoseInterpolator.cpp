@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/Engine.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace platform {
@@ -18,7 +19,12 @@ const PoseInterpolator::Entry* PoseInterpolator::Find(const std::vector<Entry>& 
 
 void PoseInterpolator::Record(const Engine& engine) {
   bodies_.clear();
-  engine.FindObjectsOfType(bodies_);
+  // The physics world lists its bodies; searching every object for them would cost a type
+  // check of each of the scenes' components per step.
+  if (const auto* world = engine.GetModule<PhysicsWorld>())
+    world->AppendBodies(bodies_);
+  else
+    engine.FindObjectsOfType(bodies_);
   std::swap(entries_, previous_);
   entries_.clear();
   for (const Rigidbody* body : bodies_) {

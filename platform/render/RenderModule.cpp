@@ -1,5 +1,10 @@
 #include "platform/render/RenderModule.h"
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+#include <GLES3/gl3.h>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/GameObject.h"
@@ -195,6 +200,25 @@ void CaptureImage(Engine& engine, glm::ivec2 size, Image& out) {
   RenderModule temporary(engine, std::make_unique<EglOffscreenContext>(size));
   temporary.DrawFrame();
   temporary.ReadPixels(out);
+}
+
+double TimeDraws(RenderModule& renderer, int count) {
+  std::vector<double> ms;
+  ms.reserve(static_cast<std::size_t>(std::max(count, 1)));
+  for (int i = 0; i < count; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    renderer.DrawFrame();
+    glFinish();
+    // A browser's finish may return before its GPU process has drawn; reading a pixel waits.
+    std::array<std::uint8_t, 4> pixel{};
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count());
+  }
+  if (ms.empty()) return 0.0;
+  const auto middle = ms.begin() + static_cast<std::ptrdiff_t>(ms.size() / 2);
+  std::nth_element(ms.begin(), middle, ms.end());
+  return *middle;
 }
 
 void CaptureFrame(Engine& engine, const std::filesystem::path& path, int width, int height) {

@@ -96,6 +96,11 @@ void CaptureImage(Engine& engine, glm::ivec2 size, Image& out);
 // shadows stay on the plane y = shadowPlaneHeight.
 std::function<bool(const glm::vec3&, SurfaceHit&)> PhysicsShadowSurface();
 
+// Draws the renderer's frame as the engine is now `count` times, each to its end (glFinish and a
+// pixel read back), and
+// returns the median time of one in milliseconds.
+double TimeDraws(RenderModule& renderer, int count);
+
 // The same as CaptureImage, written as a PNG file; throws std::runtime_error when it cannot be
 // written.
 void CaptureFrame(Engine& engine, const std::filesystem::path& path, int width, int height);

@@ -20,6 +20,16 @@ TEST(QueryOptionsTest, MirrorsTheCommandLine) {
   EXPECT_FALSE(options.analyticsEndpoint.has_value());
 }
 
+// The benchmark's timed picture: the moment in whole game seconds and the number of draws.
+TEST(QueryOptionsTest, TimedDrawsTakeTheirMomentAndCount) {
+  const QueryOptions options = ParseQueryOptions("autoplay&seed=1&time-draws=60&at=30");
+  EXPECT_EQ(options.run.timedDraws, 60);
+  EXPECT_DOUBLE_EQ(options.run.captureAt, 30.0);
+  EXPECT_EQ(ParseQueryOptions("autoplay").run.timedDraws, 0);
+  for (const std::string query : {"time-draws=0", "time-draws=", "time-draws=x", "at=-1", "at=1.5"})
+    EXPECT_THROW(ParseQueryOptions(query), QueryOptionError) << query;
+}
+
 TEST(QueryOptionsTest, AnEmptyQueryAsksForNothing) {
   for (const std::string query : {"", "&", "&&"}) {
     const QueryOptions options = ParseQueryOptions(query);
