@@ -29,7 +29,7 @@ const site = process.env.VANTOR_WEB_SITE || path.join(root, "build/web");
 const desktop = process.env.VANTOR_DESKTOP || path.join(root, "build/release/apps/vantor/vantor");
 const { values: opt } = parseArgs({
   options: { levels: { type: "string", default: "8" }, runs: { type: "string", default: "3" },
-             at: { type: "string", default: "30" }, draws: { type: "string", default: "60" },
+             at: { type: "string", default: "12" }, draws: { type: "string", default: "60" },
              "no-frame": { type: "boolean", default: false } },
 });
 const levels = Number(opt.levels), runs = Number(opt.runs);
