@@ -184,9 +184,10 @@ void BrowserGame::Frame() {
       session_->FollowRider();
       if (timing && time.time >= options_.captureAt) {
         const glm::ivec2 size = window_->drawableSize();
-        platform::log::Info("Drew the frame at {:.2f} s {} times at {}x{}: {:.2f} ms each (median)",
-                            time.time, options_.timedDraws, size.x, size.y,
-                            platform::TimeDraws(*renderer_, options_.timedDraws));
+        const double ms = platform::TimeDraws(*renderer_, options_.timedDraws);
+        platform::log::Info(
+            "Drew the frame at {:.2f} s {} times at {}x{}: {:.2f} ms each (median), {} draw calls",
+            time.time, options_.timedDraws, size.x, size.y, ms, renderer_->stats().drawCalls);
         End();
         return;
       }

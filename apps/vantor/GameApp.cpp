@@ -219,11 +219,13 @@ int RunGame(const RunOptions& options) {
   }
   if (options.capturePath && renderer != nullptr && !session.stoppedOnError() && gSignal == 0) {
     session.FollowRider();
-    if (options.timedDraws > 0)
-      platform::log::Info("Drew the frame at {:.2f} s {} times at {}x{}: {:.2f} ms each (median)",
-                          engine.time().time, options.timedDraws, options.captureWidth,
-                          options.captureHeight,
-                          platform::TimeDraws(*renderer, options.timedDraws));
+    if (options.timedDraws > 0) {
+      const double ms = platform::TimeDraws(*renderer, options.timedDraws);
+      platform::log::Info(
+          "Drew the frame at {:.2f} s {} times at {}x{}: {:.2f} ms each (median), {} draw calls",
+          engine.time().time, options.timedDraws, options.captureWidth, options.captureHeight, ms,
+          renderer->stats().drawCalls);
+    }
     try {
       platform::CaptureFrame(engine, *options.capturePath, options.captureWidth,
                              options.captureHeight);

@@ -62,8 +62,8 @@ function parseLog(text) {
   if (m) Object.assign(out, { frames: +m[1], gameSeconds: +m[2], steppingMs: +m[3] });
   m = text.match(/Drew (\d+) frames at (\d+x\d+), ([\d.]+) ms each/);
   if (m) Object.assign(out, { draws: +m[1], drawMs: +m[3], drawSize: m[2] });
-  m = text.match(/Drew the frame at ([\d.]+) s (\d+) times at (\d+x\d+): ([\d.]+) ms each/);
-  if (m) Object.assign(out, { timedAt: +m[1], timedSize: m[3], timedDrawMs: +m[4] });
+  m = text.match(/Drew the frame at ([\d.]+) s (\d+) times at (\d+x\d+): ([\d.]+) ms each \(median\), (\d+) draw calls/);
+  if (m) Object.assign(out, { timedAt: +m[1], timedSize: m[3], timedDrawMs: +m[4], drawCalls: +m[5] });
   return out;
 }
 
@@ -149,5 +149,6 @@ console.log(JSON.stringify({
     at: hostFrame[0].timedAt, size: hostFrame[0].timedSize, draws: Number(opt.draws),
     browserMs: webFrameMs, desktopOffscreenMs: hostFrameMs, browserOverDesktop: +(webFrameMs / hostFrameMs).toFixed(2),
     browserSize: webFrame[0].timedSize,
+    drawCalls: { browser: webFrame[0].drawCalls, desktop: hostFrame[0].drawCalls },
   },
 }, null, 2));
