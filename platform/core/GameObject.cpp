@@ -1,5 +1,6 @@
 #include "platform/core/GameObject.h"
 
+#include <atomic>
 #include <stdexcept>
 
 #include "platform/core/Engine.h"
@@ -7,6 +8,10 @@
 #include "platform/core/Transform.h"
 
 namespace platform {
+
+namespace {
+std::atomic<std::uint64_t> layerChanges{0};
+}  // namespace
 
 GameObject::GameObject(Engine& engine, std::string name, Scene& scene)
     : engine_(&engine), name_(std::move(name)), scene_(&scene) {
@@ -20,7 +25,13 @@ GameObject::~GameObject() = default;
 
 void GameObject::SetLayer(int layer) {
   if (layer < 0 || layer > 31) throw std::out_of_range("layer must lie in 0..31");
+  if (layer == layer_) return;
   layer_ = layer;
+  layerChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t GameObject::LayerChangeCount() {
+  return layerChanges.load(std::memory_order_relaxed);
 }
 
 bool GameObject::activeInHierarchy() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -28,6 +29,9 @@ class GameObject final : public Object {
   bool CompareTag(const std::string& tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
   void SetLayer(int layer);
+  // Counts the process's layer changes, so a service can tell whether any were made since it
+  // last looked.
+  static std::uint64_t LayerChangeCount();
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const;

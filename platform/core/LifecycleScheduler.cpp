@@ -1,6 +1,7 @@
 #include "platform/core/LifecycleScheduler.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 
@@ -10,6 +11,14 @@
 #include "platform/core/Transform.h"
 
 namespace platform {
+
+namespace {
+std::atomic<std::uint64_t> destroyRequests{0};
+}  // namespace
+
+std::uint64_t LifecycleScheduler::DestroyRequestCount() {
+  return destroyRequests.load(std::memory_order_relaxed);
+}
 
 LifecycleScheduler::LifecycleScheduler(ObjectRegistry& registry) : registry_(registry) {
   // Room for a busy frame from the start, so the first explosions of a level do not grow them.
@@ -169,6 +178,7 @@ void LifecycleScheduler::Destroy(GameObject& object) {
     for (Transform* child : t->children_)
       stack.push_back(child);
   }
+  destroyRequests.fetch_add(1, std::memory_order_relaxed);
   destroyQueue_.emplace_back(object);
 }
 
@@ -179,6 +189,7 @@ void LifecycleScheduler::Destroy(Component& component) {
   }
   if (component.destroying_) return;
   component.destroying_ = true;
+  destroyRequests.fetch_add(1, std::memory_order_relaxed);
   destroyQueue_.emplace_back(component);
 }
 

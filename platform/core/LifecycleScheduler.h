@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <cstddef>
 #include <vector>
 
@@ -41,6 +43,9 @@ class LifecycleScheduler {
 
   void Destroy(GameObject& object);
   void Destroy(Component& component);
+  // Counts the process's Destroy calls that marked something, so a service that keeps objects of
+  // its own can tell whether any were marked since it last looked.
+  static std::uint64_t DestroyRequestCount();
   void DestroyImmediate(GameObject& object);
   // Destroys every root of a scene, and what its callbacks add to it, in one pass.
   void DestroySceneObjects(Scene& scene);

@@ -260,6 +260,7 @@ void Transform::MarkDirty() {
   // A dirty transform's descendants are dirty already: a refresh cleans the chain above first.
   if (dirty_) return;
   dirty_ = true;
+  if (listener_ != nullptr) listener_->PoseChanged(*this);
   for (Transform* c : children_)
     c->MarkDirty();
 }

@@ -10,6 +10,17 @@
 
 namespace platform {
 
+class Transform;
+
+// Hears of a transform's world pose changing (see Transform::SetPoseListener).
+class PoseListener {
+ public:
+  virtual void PoseChanged(Transform& transform) = 0;
+
+ protected:
+  ~PoseListener() = default;
+};
+
 // Position, rotation and scale of a GameObject, relative to its parent. The world pose is cached
 // and refreshed only when something up the parent chain changed.
 class Transform : public Component {
@@ -82,6 +93,12 @@ class Transform : public Component {
     return version_;
   }
 
+  // The one listener of this transform (nullptr: none), told at the first change of the world
+  // pose (its own or up the parent chain) after each time the pose was read: a listener that
+  // reads poseVersion() whenever told, and once when it starts to listen, hears of every change.
+  void SetPoseListener(PoseListener* listener) { listener_ = listener; }
+  PoseListener* poseListener() const { return listener_; }
+
  private:
   friend class GameObject;
   friend class Engine;
@@ -110,6 +127,7 @@ class Transform : public Component {
   mutable glm::mat4 inverse_{1.0f};
   mutable bool inverseValid_ = false;
   mutable std::uint64_t version_ = 0;
+  PoseListener* listener_ = nullptr;
 };
 
 }  // namespace platform

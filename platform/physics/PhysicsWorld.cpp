@@ -1,5 +1,6 @@
 #include "platform/physics/PhysicsWorld.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/physics/PhysicsWorldImpl.h"
@@ -34,6 +35,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o) {
   found.reserve(64);
   GrowColliderPool();
   GrowBodyPool();
+  GrowWatchPool();
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -51,6 +53,13 @@ PhysicsWorld::Impl::~Impl() {
     RemoveOwnObject(*c);
   for (auto& b : bodies)
     LeaveWorld(*b);
+  std::size_t made = 0;
+  for (auto& batch : watchBatches) {
+    const std::size_t count = std::max(detail::kFirstColliderBatch, made);  // see GrowWatchPool
+    for (std::size_t i = 0; i < count; ++i)
+      if (batch[i].transform != nullptr) batch[i].transform->SetPoseListener(nullptr);
+    made += count;
+  }
 }
 
 void PhysicsWorld::Impl::UseSettings(std::shared_ptr<const PhysicsSettings> s) {
@@ -163,6 +172,9 @@ std::int64_t PhysicsWorld::stepCount() const {
 }
 std::int64_t PhysicsWorld::bodyBuildCount() const {
   return impl_->bodyBuilds;
+}
+std::size_t PhysicsWorld::lastStepSyncCount() const {
+  return impl_->lastSyncCount;
 }
 
 }  // namespace platform

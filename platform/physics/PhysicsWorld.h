@@ -88,6 +88,10 @@ class PhysicsWorld final : public EngineModule {
   // joins, once more whenever its colliders or (before the next step or call on it) its settings
   // changed.
   std::int64_t bodyBuildCount() const;
+  // How many colliders and bodies the last step synced between transforms and Bullet (for tests
+  // and benchmarks): those whose transforms changed, what rides on bodies that moved, and the
+  // dynamic bodies Bullet moved. Entries that kept still are not visited.
+  std::size_t lastStepSyncCount() const;
 
   struct Impl;
 

@@ -54,6 +54,7 @@ void PhysicsWorld::Impl::RebuildBody(BodyEntry& b) {
   if (!b.body) {
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
     b.body = std::make_unique<btRigidBody>(info);
+    b.body->setMotionState(&b.motion);
     const btTransform pose = ObjectPose(rb.transform());
     b.body->setWorldTransform(pose);
     b.body->setInterpolationWorldTransform(pose);
@@ -86,6 +87,7 @@ void PhysicsWorld::Impl::RebuildBody(BodyEntry& b) {
   ApplyGravity(b);
   b.still = false;
   b.movedStep = steps;
+  ListAwake(b);
   if (b.kinematic) {
     b.body->setInterpolationWorldTransform(b.body->getWorldTransform());
     b.body->forceActivationState(DISABLE_DEACTIVATION);
@@ -168,8 +170,13 @@ void PhysicsWorld::Impl::GrowBodyPool() {
     batch[i].slot = static_cast<std::uint32_t>(first + i);
     batch[i].colliders.reserve(detail::kEntryListRoom);
     batch[i].solids.reserve(detail::kEntryListRoom);
+    batch[i].motion.impl = this;
+    batch[i].motion.entry = &batch[i];
     bodies.push_back(&batch[i]);
   }
+  syncBodies.reserve(bodies.size());
+  activeBodies.reserve(bodies.size());
+  awakeBodies.reserve(bodies.size());
   // Lowest slot on top, so slots are handed out in the order a growing list would give.
   for (std::size_t i = first + count; i-- > first;)
     freeBodies.push_back(static_cast<std::uint32_t>(i));
@@ -189,6 +196,7 @@ void PhysicsWorld::Impl::RegisterBody(Rigidbody& rb) {
   rb.world_ = &owner;
   ++liveBodies;
   bodySlots.Insert(slot);
+  Watch(b);
   RebuildBody(b);
   CollectCollidersBelow(rb.transform());
   for (Collider* c : found) {
@@ -213,6 +221,7 @@ void PhysicsWorld::Impl::UnregisterBody(Rigidbody& rb) {
   reassign.assign(b->colliders.begin(), b->colliders.end());
   b->colliders.clear();
   b->solids.clear();
+  Unwatch(*b);
   rb.entry_ = nullptr;
   rb.world_ = nullptr;
   b->rb = nullptr;

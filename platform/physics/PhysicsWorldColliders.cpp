@@ -58,6 +58,7 @@ void PhysicsWorld::Impl::AddOwnObject(ColliderEntry& e) {
                                                            : ISLAND_SLEEPING);
   e.still = false;
   e.movedStep = steps;
+  ListAwake(e);
   e.inWorld = true;
 }
 
@@ -127,6 +128,11 @@ void PhysicsWorld::Impl::GrowColliderPool() {
   for (std::size_t i = first + count; i-- > first;)
     freeColliders.push_back(static_cast<std::uint32_t>(i));
   colliderSlots.Grow(colliders.size());
+  movedColliders.reserve(colliders.size());
+  changedColliders.reserve(colliders.size());
+  awakeColliders.reserve(colliders.size());
+  // A rider can be listed as moved, as riding on a body Bullet moved and on one moved by hand.
+  placing.reserve(3 * colliders.size());
 }
 
 void PhysicsWorld::Impl::RegisterCollider(Collider& c) {
@@ -145,8 +151,9 @@ void PhysicsWorld::Impl::RegisterCollider(Collider& c) {
   e.layer = c.gameObject().layer();
   e.trigger = c.isTrigger();
   e.scale = t.lossyScale();
+  Watch(e);
   e.poseVersion = t.poseVersion();
-  e.moved = true;
+  MarkPoseChanged(e);
   e.owner = FindOwner(c);
   BuildShape(e);
   if (e.owner != nullptr) {
@@ -161,6 +168,7 @@ void PhysicsWorld::Impl::UnregisterCollider(Collider& c) {
   ColliderEntry* e = c.entry_;
   if (e == nullptr) return;
   RemoveOwnObject(*e);
+  Unwatch(*e);
   ++e->serial;
   BodyEntry* from = e->owner;
   e->owner = nullptr;

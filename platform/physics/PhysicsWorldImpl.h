@@ -28,6 +28,7 @@ enum ProxyFlag : std::uint8_t { kTrigger = 1, kHasBody = 2, kDynamic = 4 };
 
 struct ColliderEntry;
 struct BodyEntry;
+struct TransformWatch;
 
 // What a Bullet collision object stands for; its user pointer.
 struct ProxyInfo {
@@ -56,16 +57,24 @@ struct ColliderEntry {
   bool trigger = false;
   bool inWorld = false;
   bool objectIsBody = false;
-  bool moved = true;
+  // Its pose changed since the step last took it (then it is in Impl::movedColliders).
+  bool moved = false;
+  bool listedMoved = false;
   // See SleepStill: the last step in which the object moved, and whether it sleeps since.
   std::int64_t movedStep = -1;
   bool still = false;
-  // A collider riding on a body: for which owner, move of it (its movedStep), time in the world
-  // (serial) and body builds its object was last placed.
-  const BodyEntry* placedOwner = nullptr;
-  std::int64_t placedMove = -2;
-  std::int64_t placedBuilds = -1;
-  std::uint32_t placedSerial = ~std::uint32_t{0};
+  bool listedAwake = false;  // in Impl::awakeColliders
+  TransformWatch* watch = nullptr;
+  ColliderEntry* nextWatched = nullptr;  // the next collider on the same transform
+};
+
+// Tells the world which bodies Bullet moved in a step: Bullet hands the pose of each awake
+// dynamic body to its motion state.
+struct BodyMotion final : btMotionState {
+  PhysicsWorld::Impl* impl = nullptr;
+  BodyEntry* entry = nullptr;
+  void getWorldTransform(btTransform& pose) const override;
+  void setWorldTransform(const btTransform& pose) override;
 };
 
 struct BodyEntry {
@@ -89,6 +98,21 @@ struct BodyEntry {
   bool settingsChanged = false;
   std::int64_t movedStep = -1;  // see SleepStill
   bool still = false;
+  bool listedAwake = false;  // in Impl::awakeBodies
+  bool listedSync = false;   // in Impl::syncBodies
+  TransformWatch* watch = nullptr;
+  BodyMotion motion;
+};
+
+// The colliders and the body on one transform, and whether its pose changed since the step last
+// read it (then it is in Impl::changedWatches).
+struct TransformWatch final : PoseListener {
+  PhysicsWorld::Impl* impl = nullptr;
+  Transform* transform = nullptr;
+  ColliderEntry* colliders = nullptr;
+  BodyEntry* body = nullptr;
+  bool queued = false;
+  void PoseChanged(Transform& t) override;
 };
 
 // Entries are made in batches, the first big enough for a full level, each later one as big as
@@ -231,6 +255,9 @@ struct PhysicsWorld::Impl {
   bool logEvents = false;
   std::int64_t steps = 0;
   std::int64_t bodyBuilds = 0;
+  std::uint64_t destroyRequestsSeen = 0;
+  std::uint64_t layerChangesSeen = 0;
+  std::size_t lastSyncCount = 0;
 
   // Entries by slot, held in batches (see GrowColliderPool); a free slot's entry stays for reuse.
   std::vector<ColliderEntry*> colliders;
@@ -245,6 +272,24 @@ struct PhysicsWorld::Impl {
   detail::SlotSet bodySlots;
   // Bodies whose component settings changed since they were built; may hold stale entries.
   std::vector<BodyEntry*> changedBodies;
+
+  // What the step syncs, so that its cost follows what moves (each list may hold entries freed
+  // since; each has room for every entry of the pools). Transforms whose pose changed:
+  std::vector<detail::TransformWatch*> changedWatches;
+  std::vector<detail::TransformWatch*> draining;
+  std::vector<detail::TransformWatch*> freeWatches;
+  std::vector<std::unique_ptr<detail::TransformWatch[]>> watchBatches;
+  std::size_t watchCount = 0;
+  // Colliders whose pose changed and which the step has not placed yet.
+  std::vector<ColliderEntry*> movedColliders;
+  std::vector<ColliderEntry*> changedColliders;
+  std::vector<ColliderEntry*> placing;
+  // Bodies whose transform or solid children moved this step; dynamic bodies Bullet moved in the
+  // last step; kinematic bodies and colliders that move when told and are not asleep.
+  std::vector<BodyEntry*> syncBodies;
+  std::vector<BodyEntry*> activeBodies;
+  std::vector<BodyEntry*> awakeBodies;
+  std::vector<ColliderEntry*> awakeColliders;
 
   std::vector<detail::Pair> current;
   std::vector<detail::Pair> previous;
@@ -314,6 +359,26 @@ struct PhysicsWorld::Impl {
   void MarkMoved(BodyEntry& b);
   void MarkMoved(ColliderEntry& e);
   void WriteBack();
+  // The lists above (PhysicsWorldSync.cpp).
+  void GrowWatchPool();
+  void Watch(ColliderEntry& e);
+  void Watch(BodyEntry& b);
+  void Unwatch(ColliderEntry& e);
+  void Unwatch(BodyEntry& b);
+  detail::TransformWatch& WatchOf(Transform& t);
+  void ReleaseIfUnused(detail::TransformWatch& w);
+  void MarkPoseChanged(ColliderEntry& e);
+  void ListAwake(BodyEntry& b);
+  void ListAwake(ColliderEntry& e);
+  void ListSync(BodyEntry& b);
+  // Bodies and colliders on their way out (destroyed this frame) leave now.
+  void RemoveDestroyingBodies();
+  void DrainChangedWatches(bool listColliders);
+  // Takes a collider's pose; with checkAll, also its pending destroy and its layer.
+  void SyncCollider(ColliderEntry& e, bool checkAll);
+  void ListRiders(BodyEntry& b);
+  void SyncBodies();
+  void PlaceOwnObjects();
 
   // Contact pairs and their callbacks (PhysicsWorldContacts.cpp).
   void CollectPairs();
