@@ -48,6 +48,7 @@ void Animation::Add(DampedTransform& d) {
   if (d.module_ == this) return;
   constraints_.push_back(&d);
   d.module_ = this;
+  constraintsDirty_ = true;
 }
 
 void Animation::Remove(DampedTransform& d) {
@@ -55,10 +56,11 @@ void Animation::Remove(DampedTransform& d) {
   d.module_ = nullptr;
 }
 
-void Animation::AfterLateUpdate(float dt) {
-  for (Animator* a : animators_)
-    a->Evaluate(dt);
-  // Parents first, so a chain of constraints lags link by link within one frame.
+void Animation::OrderConstraints() {
+  const std::uint64_t hierarchy = Transform::HierarchyChangeCount();
+  if (!constraintsDirty_ && hierarchy == orderedHierarchy_) return;
+  constraintsDirty_ = false;
+  orderedHierarchy_ = hierarchy;
   // Insertion sort: stable, allocation-free, and the list is short and nearly sorted.
   for (std::size_t i = 1; i < constraints_.size(); ++i) {
     DampedTransform* d = constraints_[i];
@@ -68,6 +70,13 @@ void Animation::AfterLateUpdate(float dt) {
       constraints_[j] = constraints_[j - 1];
     constraints_[j] = d;
   }
+}
+
+void Animation::AfterLateUpdate(float dt) {
+  for (Animator* a : animators_)
+    a->Evaluate(dt);
+  // Parents first, so a chain of constraints lags link by link within one frame.
+  OrderConstraints();
   for (DampedTransform* d : constraints_)
     if (d->NeedsEvaluation()) d->Evaluate(dt);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -35,8 +36,12 @@ class Animation final : public EngineModule {
   void Remove(DampedTransform& d);
 
   std::vector<Animator*> animators_;
+  // Ordered parents first, again only when the list or some object's parent changed.
+  void OrderConstraints();
+
   std::vector<DampedTransform*> constraints_;
   bool constraintsDirty_ = false;
+  std::uint64_t orderedHierarchy_ = 0;
 };
 
 // Registers Animator, DampedTransform and their records with the content type registry.

@@ -317,6 +317,7 @@ void LifecycleScheduler::FinishTeardown() {
                        t.siblingLists.end());
   for (auto* list : t.siblingLists)
     std::erase_if(*list, [](Transform* x) { return x->gameObject().teardownClaimed_; });
+  Transform::CountHierarchyChange();
   for (GameObject* go : t.objects) {
     go->transform_->parent_ = nullptr;
     go->ForgetChainActive();

@@ -1,6 +1,7 @@
 #include "platform/core/Transform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 
@@ -59,7 +60,20 @@ std::vector<Transform*>& Transform::SiblingList() const {
   return gameObject().scene_->roots_;
 }
 
+namespace {
+std::atomic<std::uint64_t> hierarchyChanges{0};
+}  // namespace
+
+std::uint64_t Transform::HierarchyChangeCount() {
+  return hierarchyChanges.load(std::memory_order_relaxed);
+}
+
+void Transform::CountHierarchyChange() {
+  hierarchyChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
 void Transform::Detach() {
+  CountHierarchyChange();
   auto& list = SiblingList();
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
   parent_ = nullptr;

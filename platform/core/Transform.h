@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,9 @@ class Transform : public Component {
   Transform* Find(std::string_view path) const;
   Transform& root();
   bool IsChildOf(const Transform& ancestor) const;
+  // Counts the process's changes of parents (a transform that left its parent or its place among
+  // the roots), so whatever orders transforms by depth can tell when to order them again.
+  static std::uint64_t HierarchyChangeCount();
 
   // Index among its parent's children (or among the scene's roots).
   std::size_t GetSiblingIndex() const;
@@ -108,6 +112,7 @@ class Transform : public Component {
   friend class SceneManager;
 
   void MarkDirty();
+  static void CountHierarchyChange();
   void Refresh() const;
   const glm::mat4& worldToLocal() const;  // computed once per refresh
   void Detach();                          // leaves parent or root list without any lifecycle calls
