@@ -233,6 +233,36 @@ TEST_F(DampedTest, ConstraintsSeeTheFramesTweenedPose) {
   EXPECT_NEAR(child.transform().position().z, 1.0f, 1e-5f);
 }
 
+// Two lagging constraints, the second's object under the first's: within a frame the parent's lag
+// comes first, so the child closes on where its parent ends up, whatever order they were added
+// in and also when the child was moved under the parent after both started.
+TEST_F(AnimationTest, AChildConstraintFollowsItsParentsLagOfTheSameFrame) {
+  const float k = 1.0f - std::pow(0.5f, DampedTransform::kRate / 60.0f);
+  for (const bool reparentLater : {false, true}) {
+    SCOPED_TRACE(reparentLater ? "moved under its parent after both started" : "built so");
+    GameObject& root = engine.CreateGameObject("Root", &scene);
+    GameObject& upper = engine.CreateGameObject("Upper", &scene);
+    GameObject& lower = engine.CreateGameObject("Lower", &scene);
+    upper.transform().SetParent(&root.transform());
+    lower.transform().SetParent(reparentLater ? &root.transform() : &upper.transform());
+    // The child's constraint is listed first.
+    lower.AddComponent<DampedTransform>().SetDampPosition(0.5f);
+    upper.AddComponent<DampedTransform>().SetDampPosition(0.5f);
+    engine.RunFrame();
+    if (reparentLater) {
+      lower.transform().SetParent(&upper.transform());
+      engine.RunFrame();
+    }
+    root.transform().SetPosition({3, 0, 0});
+    engine.RunFrame();
+    EXPECT_NEAR(upper.transform().position().x, 3.0f * k, 1e-4f);
+    // Child first would leave it at 6k - 3, dragged back by the parent's lag.
+    EXPECT_NEAR(lower.transform().position().x, 3.0f * k * k, 1e-4f);
+    engine.Destroy(root);
+    engine.RunFrame();
+  }
+}
+
 // The constraint's rotation steps use the engine's Slerp, a normalised lerp once the two
 // rotations are within its threshold: there it stays within float noise of a true slerp.
 TEST(DampedSlerpTest, NormalisedLerpMatchesATrueSlerpWithinFloatNoise) {
