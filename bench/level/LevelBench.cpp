@@ -222,7 +222,11 @@ class WorldRecorder final : public platform::EngineModule {
     for (auto& [rb, solids] : bodies_) {
       const auto key = std::make_tuple(rb->GetInstanceID(), rb->isKinematic() ? 3 : 2,
                                        static_cast<int>(solids.size()));
-      const glm::mat4 bodyPose = ObjectPose(rb->transform());
+      // A body whose pose is not synced any more is where the world has it.
+      const glm::mat4 bodyPose =
+          rb->poseSynced()
+              ? ObjectPose(rb->transform())
+              : glm::translate(glm::mat4(1.0f), rb->position()) * glm::mat4_cast(rb->rotation());
       const int thing = Thing(key, [&](vantor::bench::RecordedThing& t) {
         t.kind = rb->isKinematic() ? vantor::bench::RecordedThing::Kind::Kinematic
                                    : vantor::bench::RecordedThing::Kind::Dynamic;

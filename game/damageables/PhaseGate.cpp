@@ -23,6 +23,14 @@ void PhaseGate::Awake() {
   ToggleAlarms(false);
 }
 
+void PhaseGate::Start() {
+  fallen.Prepare();
+}
+
+void PhaseGate::Update() {
+  if (isDead) fallen.Retire(fragments);
+}
+
 void PhaseGate::ToggleAlarms(bool on) {
   SetShown(alarmParent.Get(), on);
 }

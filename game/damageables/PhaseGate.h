@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/damageables/DamageableBase.h"
+#include "game/damageables/FallenPieces.h"
 #include "game/damageables/Fragment.h"
 #include "game/damageables/ShatteringSettings.h"
 #include "platform/animation/Animator.h"
@@ -45,17 +46,24 @@ class PhaseGate final : public DamageableBase {
   std::vector<Gameplay::Fragment> fragments;
   std::shared_ptr<ShatteringSettings> shatteringSettings;
 
+  const FallenPieces& fallenPieces() const { return fallen; }
+
  protected:
   // Hit points; the alarms start off.
   void Awake() override;
-  // A dead gate is never removed by itself.
-  void Update() override {}
+  // Notes how far the camera sees, for the fragments that fall off the stage.
+  void Start() override;
+  // A dead gate is never removed by itself; its fragments that fell out of reach are taken out
+  // (see FallenPieces).
+  void Update() override;
 
  private:
   // Parts hidden, fragment sets shown in their places.
   void ShowFragments();
   // Alarms on, and every enemy that is active in the hierarchy turns.
   void RaiseAlarm();
+
+  FallenPieces fallen;
 };
 
 }  // namespace tarvo::Vantor::Gameplay

@@ -1,6 +1,7 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "platform/physics/PhysicsWorldImpl.h"
@@ -154,6 +155,21 @@ bool PhysicsWorld::logPairEvents() const {
 
 void PhysicsWorld::FixedStep(float dt) {
   impl_->Step(dt);
+}
+
+float PhysicsWorld::StageBottom() const {
+  float bottom = std::numeric_limits<float>::infinity();
+  const btCollisionObjectArray& objects = impl_->world.getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i) {
+    const btCollisionObject& o = *objects[i];
+    if (!o.isStaticOrKinematicObject() ||
+        (o.getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0)
+      continue;
+    btVector3 low, high;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), low, high);
+    bottom = std::min(bottom, low.y());
+  }
+  return bottom;
 }
 
 std::size_t PhysicsWorld::bodyCount() const {

@@ -78,6 +78,11 @@ class PhysicsWorld final : public EngineModule {
   int OverlapSphere(const glm::vec3& center, float radius, std::span<Collider*> results,
                     LayerMask mask = kAllLayers, QueryTriggers triggers = QueryTriggers::Collide);
 
+  // The lowest point of whatever can stop a falling body (the bounding boxes of colliders without
+  // a body and of kinematic bodies' solids, as of the last step), in metres; +infinity when there
+  // is none. Walks the world: for occasional use.
+  float StageBottom() const;
+
   std::size_t bodyCount() const;
   // Appends the bodies in the world (the enabled ones on active objects), without searching
   // the scenes' objects.
@@ -114,6 +119,7 @@ class PhysicsWorld final : public EngineModule {
   void AddBodyForce(Rigidbody& body, bool torque, const glm::vec3& value, ForceMode mode);
   void SetBodySleeping(Rigidbody& body, bool sleeping);
   bool IsBodySleeping(const Rigidbody& body) const;
+  void ResyncBodyPose(Rigidbody& body);
 
   std::unique_ptr<Impl> impl_;
 };

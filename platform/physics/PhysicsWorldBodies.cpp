@@ -383,6 +383,16 @@ void PhysicsWorld::SetBodySleeping(Rigidbody& body, bool sleeping) {
   }
 }
 
+void PhysicsWorld::ResyncBodyPose(Rigidbody& body) {
+  BodyEntry* b = body.entry_;
+  impl_->ApplyBodySettings(*b);
+  if (b->kinematic) return;
+  const btTransform& pose = b->body->getWorldTransform();
+  Transform& t = body.transform();
+  t.SetPositionAndRotation(ToGlm(pose.getOrigin()), ToGlm(pose.getRotation()));
+  b->poseVersion = t.poseVersion();
+}
+
 bool PhysicsWorld::IsBodySleeping(const Rigidbody& body) const {
   impl_->ApplyBodySettings(*body.entry_);
   // A still kinematic body sleeps inside Bullet only; it is not put to sleep like a dynamic one.

@@ -75,7 +75,8 @@ void PhysicsWorld::Impl::SleepStill() {
 void PhysicsWorld::Impl::WriteBack() {
   for (BodyEntry* entry : activeBodies) {
     BodyEntry& b = *entry;
-    if (b.rb == nullptr || !b.inWorld || b.kinematic || !b.body->isActive()) continue;
+    if (b.rb == nullptr || !b.inWorld || b.kinematic || !b.body->isActive() || !b.rb->poseSynced())
+      continue;
     ++lastSyncCount;
     const btTransform& w = b.body->getWorldTransform();
     Transform& t = b.rb->transform();

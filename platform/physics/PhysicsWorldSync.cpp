@@ -33,6 +33,11 @@ void TransformWatch::PoseChanged(Transform& /*t*/) {
 
 namespace {
 
+// A kinematic body always follows its transform; a dynamic one unless its pose is not synced.
+bool FollowsTransform(const detail::BodyEntry& b) {
+  return b.kinematic || b.rb->poseSynced();
+}
+
 template <class Entry>
 void SortBySlot(std::vector<Entry*>& list) {
   std::sort(list.begin(), list.end(),
@@ -186,7 +191,8 @@ void PhysicsWorld::Impl::DrainChangedWatches(bool listColliders) {
     if (listColliders)
       for (ColliderEntry* e = w->colliders; e != nullptr; e = e->nextWatched)
         if (e->poseVersion != version) changedColliders.push_back(e);
-    if (w->body != nullptr && w->body->poseVersion != version) ListSync(*w->body);
+    if (w->body != nullptr && w->body->poseVersion != version && FollowsTransform(*w->body))
+      ListSync(*w->body);
   }
   draining.clear();
 }
@@ -243,6 +249,12 @@ void PhysicsWorld::Impl::SyncBodies() {
     BodyEntry& b = *syncBodies[i];
     b.listedSync = false;
     if (b.rb == nullptr || !b.inWorld) continue;
+    if (!FollowsTransform(b)) {
+      // Its transform stands for it no more: what moves there is not news to the body.
+      for (ColliderEntry* c : b.solids)
+        c->moved = false;
+      continue;
+    }
     ++lastSyncCount;
     Transform& t = b.rb->transform();
     const std::uint64_t version = t.poseVersion();

@@ -111,4 +111,10 @@ bool Rigidbody::IsSleeping() const {
   return world_ != nullptr && world_->IsBodySleeping(*this);
 }
 
+void Rigidbody::SetPoseSynced(bool synced) {
+  if (synced == poseSynced_) return;
+  poseSynced_ = synced;
+  if (world_ != nullptr && synced) world_->ResyncBodyPose(*this);
+}
+
 }  // namespace platform

@@ -75,6 +75,14 @@ class Rigidbody final : public Component, private RigidbodySettings {
   void WakeUp();
   bool IsSleeping() const;
 
+  // Whether a dynamic body and its transform keep each other's pose (on by default). Off, the body
+  // goes on in the world exactly as before, but its pose is no longer written to the transform and
+  // the transform's moves no longer reach it: for a body nobody sees or reaches any more, whose
+  // bookkeeping only costs. Turning it back on writes the body's pose to the transform. A
+  // kinematic body follows its transform either way.
+  void SetPoseSynced(bool synced);
+  bool poseSynced() const { return poseSynced_; }
+
   // Content names the settings as the body's own fields.
   static void Reflect(content::TypeBuilder<Rigidbody>& b);
 
@@ -92,6 +100,7 @@ class Rigidbody final : public Component, private RigidbodySettings {
   // Velocities kept while the body is out of the world, applied when it joins.
   glm::vec3 velocity_{0.0f};
   glm::vec3 angularVelocity_{0.0f};
+  bool poseSynced_ = true;
 
   PhysicsWorld* world_ = nullptr;
   detail::BodyEntry* entry_ = nullptr;

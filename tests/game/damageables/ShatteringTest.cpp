@@ -15,6 +15,7 @@
 #include "game/damageables/ShatteringSettings.h"
 #include "game/damageables/Stone.h"
 #include "platform/core/MathUtil.h"
+#include "platform/render/Camera.h"
 #include "tests/game/damageables/ObstacleWorld.h"
 
 namespace tarvo::Vantor::Gameplay::testing {
@@ -334,6 +335,68 @@ class PhaseGateTest : public ObstacleWorld {
     return rig;
   }
 };
+
+// A fallen gate stays until the level goes, and so do its fragments: those that fell off the stage
+// farther than the camera sees are no longer synced (they go on falling in the physics world, out
+// of sight), those that came to rest stay synced, and without a camera nothing is taken out.
+struct FallCase {
+  const char* name;
+  bool camera;
+  bool stageUnderTheGate;
+  bool retired;
+};
+void PrintTo(const FallCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FallenFragmentsTest : public PhaseGateTest, public ::testing::WithParamInterface<FallCase> {};
+
+TEST_P(FallenFragmentsTest, FragmentsOutOfReachAreNoLongerSynced) {
+  const FallCase& c = GetParam();
+  constexpr float kFar = 10.0f;
+  if (c.camera) {
+    auto& camera = Make("Camera", {0, 5, 0}).AddComponent<platform::Camera>();
+    camera.farClipPlane = kFar;
+  }
+  // The stage: a slab under the gate, or one far off the gate's side.
+  AddBox(Make("Stage", c.stageUnderTheGate ? glm::vec3(0, -1, 10) : glm::vec3(0, -1, -60)),
+         {40, 1, 40});
+  Rig rig = MakeGate(1);
+  RunSeconds(0.1);
+  ASSERT_TRUE(rig.gate->RocketHit(1, {0, 0, 9}));
+  RunSeconds(1.0);
+  for (platform::Rigidbody* piece : rig.pieces)
+    EXPECT_TRUE(piece->poseSynced()) << "taken out within sight of the camera";
+  RunSeconds(4.0);
+  if (c.camera) {
+    // Below the stage's bottom by the far plane's farthest corner on a 3:1 screen.
+    const float slope = std::tan(glm::radians(60.0f) * 0.5f);
+    EXPECT_NEAR(rig.gate->fallenPieces().Line(), -1.5f - kFar * std::sqrt(1 + slope * slope * 10),
+                1e-3f);
+  }
+  for (platform::Rigidbody* piece : rig.pieces) {
+    EXPECT_EQ(piece->poseSynced(), !c.retired);
+    const float shown = piece->transform().position().y;
+    const float simulated = piece->position().y;
+    if (c.retired) {
+      EXPECT_LT(shown, rig.gate->fallenPieces().Line());
+      EXPECT_LT(simulated, shown - 20.0f) << "it goes on falling in the physics world";
+    } else {
+      EXPECT_NEAR(simulated, shown, 1e-3f);
+      if (c.stageUnderTheGate) {
+        EXPECT_GT(shown, -1.0f) << "rests on the stage";
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, FallenFragmentsTest,
+                         ::testing::Values(FallCase{"FellOffTheStage", true, false, true},
+                                           FallCase{"CameToRestOnTheStage", true, true, false},
+                                           FallCase{"FellOffWithoutACamera", false, false, false}),
+                         [](const ::testing::TestParamInfo<FallCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(PhaseGateTest, AlarmsStartOff) {
   Rig rig = MakeGate(1);

@@ -127,6 +127,31 @@ TEST_F(PhysicsTest, AFallingBodyIsSyncedUntilItSleeps) {
   EXPECT_NEAR(hit.point.y, 1.75f, 0.06f);
 }
 
+// A body whose pose is not synced goes on in the world as its synced twin does, while its
+// transform neither follows it nor moves it; synced again, the transform takes its pose.
+TEST_F(PhysicsTest, ABodyWhosePoseIsNotSyncedFallsOnUnseenByItsTransform) {
+  GameObject& twin = Make("Twin", {-5, 10, 0});
+  AddBox(twin, {1, 1, 1});
+  Rigidbody& synced = AddBody(twin, false);
+  GameObject& box = Make("Box", {5, 10, 0});
+  AddBox(box, {1, 1, 1});
+  Rigidbody& body = AddBody(box, false);
+  Steps(5);
+  body.SetPoseSynced(false);
+  const glm::vec3 left = box.transform().position();
+  box.transform().SetPosition({5, 50, 0});  // no news to the body
+  Steps(20);
+  EXPECT_EQ(box.transform().position(), glm::vec3(5, 50, 0));
+  EXPECT_NEAR(body.position().y, synced.position().y, 1e-5f);
+  EXPECT_NEAR(body.position().y, twin.transform().position().y, 1e-5f);
+  EXPECT_LT(body.position().y, left.y - 1.0f);
+  EXPECT_EQ(world.lastStepSyncCount(), 1u) << "only the twin is written back";
+  body.SetPoseSynced(true);
+  EXPECT_NEAR(box.transform().position().y, body.position().y, 1e-5f);
+  Step();
+  EXPECT_NEAR(box.transform().position().y, twin.transform().position().y, 1e-5f);
+}
+
 // Layer changes are not told to the world one by one; the step after one still sees the new
 // layer.
 TEST_F(PhysicsTest, ALayerChangedDuringPlayCountsFromTheNextStep) {
