@@ -131,8 +131,7 @@ void PhysicsWorld::Impl::GrowColliderPool() {
   movedColliders.reserve(colliders.size());
   changedColliders.reserve(colliders.size());
   awakeColliders.reserve(colliders.size());
-  // A rider can be listed as moved, as riding on a body Bullet moved and on one moved by hand.
-  placing.reserve(3 * colliders.size());
+  placing.reserve(colliders.size());
 }
 
 void PhysicsWorld::Impl::RegisterCollider(Collider& c) {

@@ -64,6 +64,7 @@ struct ColliderEntry {
   std::int64_t movedStep = -1;
   bool still = false;
   bool listedAwake = false;  // in Impl::awakeColliders
+  bool listedPlace = false;  // in Impl::placing
   TransformWatch* watch = nullptr;
   ColliderEntry* nextWatched = nullptr;  // the next collider on the same transform
 };
@@ -102,6 +103,9 @@ struct BodyEntry {
   bool listedSync = false;   // in Impl::syncBodies
   TransformWatch* watch = nullptr;
   BodyMotion motion;
+  // The inverse of its transform's pose, worked out in the step inverseStep for what rides on it.
+  btTransform inverse;
+  std::int64_t inverseStep = -1;
 };
 
 // The colliders and the body on one transform, and whether its pose changed since the step last
@@ -371,6 +375,7 @@ struct PhysicsWorld::Impl {
   void ListAwake(BodyEntry& b);
   void ListAwake(ColliderEntry& e);
   void ListSync(BodyEntry& b);
+  void ListPlace(ColliderEntry& e);
   // Bodies and colliders on their way out (destroyed this frame) leave now.
   void RemoveDestroyingBodies();
   void DrainChangedWatches(bool listColliders);

@@ -140,6 +140,12 @@ void PhysicsWorld::Impl::ListAwake(ColliderEntry& e) {
   awakeColliders.push_back(&e);
 }
 
+void PhysicsWorld::Impl::ListPlace(ColliderEntry& e) {
+  if (e.listedPlace) return;
+  e.listedPlace = true;
+  placing.push_back(&e);
+}
+
 void PhysicsWorld::Impl::ListSync(BodyEntry& b) {
   if (b.listedSync) return;
   b.listedSync = true;
@@ -235,7 +241,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool checkAll) {
 
 void PhysicsWorld::Impl::ListRiders(BodyEntry& b) {
   for (ColliderEntry* c : b.colliders)
-    if (c->inWorld && HasOwnObject(*c)) placing.push_back(c);
+    if (c->inWorld && HasOwnObject(*c)) ListPlace(*c);
 }
 
 void PhysicsWorld::Impl::SyncBodies() {
@@ -244,7 +250,6 @@ void PhysicsWorld::Impl::SyncBodies() {
     if (e->collider != nullptr && e->moved && e->owner != nullptr && !HasOwnObject(*e))
       ListSync(*e->owner);
   SortBySlot(syncBodies);
-  placing.clear();
   for (std::size_t i = 0; i < syncBodies.size(); ++i) {
     BodyEntry& b = *syncBodies[i];
     b.listedSync = false;
@@ -310,29 +315,43 @@ void PhysicsWorld::Impl::PlaceOwnObjects() {
   for (BodyEntry* b : activeBodies)
     if (b->rb != nullptr && b->inWorld) ListRiders(*b);
   for (ColliderEntry* e : movedColliders)
-    if (e->collider != nullptr && e->moved && e->inWorld) placing.push_back(e);
-  SortBySlot(placing);
-  placing.erase(std::unique(placing.begin(), placing.end()), placing.end());
+    if (e->collider != nullptr && e->moved && e->inWorld) ListPlace(*e);
+  // Riders are only given poses, in any order; what has no body moves in the broadphase, which
+  // keeps the slot order.
+  std::size_t unowned = 0;
   for (ColliderEntry* entry : placing) {
     ColliderEntry& e = *entry;
+    e.listedPlace = false;
     if (e.collider == nullptr || !e.inWorld) continue;
-    ++lastSyncCount;
-    if (e.owner != nullptr) {
-      // Triggers and triangle meshes of a body ride on it; their offset is refreshed when they
-      // move.
-      if (e.moved) {
-        e.local =
-            ObjectPose(e.owner->rb->transform()).inverse() * ColliderPose(*e.collider, e.scale);
-        e.moved = false;
-        if (e.owner->kinematic) MarkMoved(e);
-      }
-      e.object->setWorldTransform(e.owner->body->getWorldTransform() * e.local);
-    } else if (e.moved) {
-      e.moved = false;
-      e.object->setWorldTransform(ColliderPose(*e.collider, e.scale));
-      world.updateSingleAabb(e.object.get());
-      if (e.trigger) MarkMoved(e);
+    if (e.owner == nullptr) {
+      placing[unowned++] = &e;
+      continue;
     }
+    ++lastSyncCount;
+    // Triggers and triangle meshes of a body ride on it; their offset is refreshed when they
+    // move.
+    if (e.moved) {
+      BodyEntry& b = *e.owner;
+      if (b.inverseStep != steps) {
+        b.inverse = ObjectPose(b.rb->transform()).inverse();
+        b.inverseStep = steps;
+      }
+      e.local = b.inverse * ColliderPose(*e.collider, e.scale);
+      e.moved = false;
+      if (b.kinematic) MarkMoved(e);
+    }
+    e.object->setWorldTransform(e.owner->body->getWorldTransform() * e.local);
+  }
+  placing.resize(unowned);
+  SortBySlot(placing);
+  for (ColliderEntry* entry : placing) {
+    ColliderEntry& e = *entry;
+    if (!e.moved) continue;
+    ++lastSyncCount;
+    e.moved = false;
+    e.object->setWorldTransform(ColliderPose(*e.collider, e.scale));
+    world.updateSingleAabb(e.object.get());
+    if (e.trigger) MarkMoved(e);
   }
   placing.clear();
   // What is still to be placed (a collider out of Bullet, a solid of a body rebuilt midway)
