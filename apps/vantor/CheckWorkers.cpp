@@ -2,26 +2,24 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
-extern char** environ;
+#include "platform/app/BackgroundJob.h"
 
 namespace vantor::app {
 
 namespace {
 
 struct Worker {
-  pid_t pid = -1;
-  int out = -1;  // read end of the child's stdout
+  std::unique_ptr<platform::BackgroundJob> job;
+  int out = -1;  // the child's stdout while it has more to read
   std::string text;
   std::vector<std::size_t> levels;  // positions in the level list
 };
@@ -33,28 +31,16 @@ bool Start(Worker& w, const std::vector<LevelToCheck>& levels,
     if (!list.empty()) list += ',';
     list += std::to_string(levels[k].index);
   }
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  const std::string self = "/proc/self/exe";
-  const std::string content = contentRoot.string();
-  std::vector<std::string> args = {"vantor", "check-levels",    "--content",
-                                   content,  "--worker-levels", list};
-  std::vector<char*> argv;
-  for (auto& a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const int failed = posix_spawn(&w.pid, self.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  if (failed != 0) {
-    close(pipeFds[0]);
-    w.pid = -1;
+  w.job = std::make_unique<platform::BackgroundJob>(
+      platform::BackgroundJob::ThisProgram(),
+      std::vector<std::string>{"check-levels", "--content", contentRoot.string(), "--worker-levels",
+                               list},
+      platform::BackgroundJob::Output::Pipe);
+  if (w.job->Poll() != platform::BackgroundJob::State::Running) {
+    w.job.reset();
     return false;
   }
-  w.out = pipeFds[0];
+  w.out = w.job->outputDescriptor();
   return true;
 }
 
@@ -79,8 +65,7 @@ void Drain(std::vector<Worker>& workers) {
       if (n > 0) {
         w.text.append(buffer, static_cast<std::size_t>(n));
       } else if (n == 0 || errno != EINTR) {
-        close(w.out);
-        w.out = -1;
+        w.out = -1;  // closed with its job
       }
     }
   }
@@ -112,10 +97,8 @@ std::vector<LevelCheck> CheckInWorkers(const std::vector<LevelToCheck>& levels,
       Start(w, levels, contentRoot);
     Drain(pool);
     for (Worker& w : pool) {
-      if (w.pid < 0) continue;  // not started: its levels are checked here below
-      int status = 0;
-      while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
-      }
+      if (w.job == nullptr) continue;  // not started: its levels are checked here below
+      const bool exited = w.job->Wait() == platform::BackgroundJob::State::Succeeded;
       std::size_t from = 0;
       for (const std::size_t k : w.levels) {
         const std::size_t end = w.text.find('\n', from);
@@ -129,7 +112,6 @@ std::vector<LevelCheck> CheckInWorkers(const std::vector<LevelToCheck>& levels,
           why = e.what();
         }
         if (!why.empty()) {
-          const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
           checks[k] = Broken(levels[k], "its check worker " +
                                             std::string(exited ? "gave no check" : "failed") +
                                             " (" + why + ")");

@@ -14,6 +14,7 @@
 
 #include "commons/data/Persistence.h"
 #include "commons/data/SaveFileReader.h"
+#include "game/levels/SceneList.h"
 #include "game/session/GameSession.h"
 #include "platform/app/Application.h"
 #include "platform/app/FramePacer.h"
@@ -266,19 +267,8 @@ bool DisplayAvailable() {
 }
 
 int LevelCount(const std::filesystem::path& contentRoot) {
-  nlohmann::json json;
-  try {
-    // As the game reads content: a regular file of bounded size, never waited on.
-    json = platform::content::ReadJsonFile(contentRoot / "settings" / "LevelScenes.json",
-                                           "settings/LevelScenes.json");
-  } catch (const platform::content::ContentError&) {
-    return 1;
-  }
-  const auto fields = json.find("fields");
-  if (fields == json.end() || !fields->is_object()) return 1;
-  const auto names = fields->find("names");
-  if (names == fields->end() || !names->is_array()) return 1;
-  return std::max<int>(1, static_cast<int>(names->size()));
+  return std::max<int>(
+      1, static_cast<int>(tarvo::Vantor::Levels::ReadSceneList(contentRoot).names.size()));
 }
 
 int DumpSave(const std::optional<std::filesystem::path>& file,

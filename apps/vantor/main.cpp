@@ -17,6 +17,7 @@
 #include "game/checks/CheckLevels.h"
 #include "game/checks/GeneratedLevels.h"
 #include "platform/app/Application.h"
+#include "platform/app/BackgroundJob.h"
 #include "platform/log/Log.h"
 #include "platform/services/AmplitudeClient.h"
 
@@ -176,6 +177,16 @@ int Main(int argc, char** argv) {
   checkLevels->add_option("--seed", generatedSeed, "The player's seed of --generated")
       ->check(WholeNumber(0, std::numeric_limits<long long>::max()))
       ->needs(generatedOpt);
+  // A level made for a game in the background: its number and the folder it goes into.
+  int generatedNumber = 0;
+  std::string generatedOut;
+  auto* numberOpt = checkLevels->add_option("--number", generatedNumber)
+                        ->check(WholeNumber(1, 1000000000))
+                        ->needs(generatedOpt);
+  auto* outOpt = checkLevels->add_option("--out", generatedOut)->needs(numberOpt);
+  numberOpt->needs(outOpt);
+  numberOpt->group("");
+  outOpt->group("");
   int checkWorkers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   checkLevels->add_option("--workers", checkWorkers, "Levels checked at once, each in a process")
       ->check(CLI::PositiveNumber);
@@ -193,6 +204,9 @@ int Main(int argc, char** argv) {
   }
   std::optional<std::filesystem::path> data;
   if (!dataDir.empty()) data = dataDir;
+  if (*checkLevels && *numberOpt)
+    return CheckedStandardOutput(vantor::app::MakeGeneratedLevelMain(
+        checkContent, generatedSeed, generatedNumber, generatedOut, std::cout, std::cerr));
   if (*checkLevels && *generatedOpt)
     return CheckedStandardOutput(vantor::app::CheckGeneratedLevelsMain(
         checkContent, generatedCount, generatedSeed, std::cout, std::cerr));
@@ -249,6 +263,7 @@ int Main(int argc, char** argv) {
   if (*seedOpt) run.seed = seed;
   if (*scriptOpt) run.script = script;
   if (*levelsOpt) run.levels = levels;
+  run.levelProgram = platform::BackgroundJob::ThisProgram();
   // Nothing to show a window on: the run still shows the game working, played by the
   // autopilot, one line per level.
   if (!run.headless && !vantor::app::DisplayAvailable())

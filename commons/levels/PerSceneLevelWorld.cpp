@@ -6,6 +6,7 @@
 #include "commons/levels/LevelEvents.h"
 #include "commons/levels/LevelProperties.h"
 #include "commons/levels/LevelSystemParameters.h"
+#include "commons/levels/LevelsPastList.h"
 #include "commons/levels/NoopLevel.h"
 #include "platform/content/TypeBuilder.h"
 #include "platform/core/Engine.h"
@@ -106,13 +107,42 @@ void PerSceneLevelWorld::CreateWorld(int level, ILevelWorldParameters* worldPara
   auto* parameters = dynamic_cast<PerSceneLevelWorldParameters*>(worldParameters);
   if (parameters == nullptr)
     throw InvalidCastError("PerSceneLevelWorld needs PerSceneLevelWorldParameters");
-  loadedSceneName_ = parameters->GetSceneName(level);
+  std::string listed = parameters->GetSceneName(level);
+  auto* pastList = platform::Engine::Current().GetModule<LevelsPastList>();
+  if (pastList == nullptr) return LoadLevelScene(std::move(listed));
+  const int count = parameters->ListedSceneCount();
+  if (level >= count) {
+    waitingForScene_ = true;
+    pastList->RequestScene(level, [this, alive = std::weak_ptr<int>(lifetime_),
+                                   listed = std::move(listed)](const std::string& made) {
+      if (alive.expired() || !waitingForScene_) return;
+      waitingForScene_ = false;
+      LoadLevelScene(made.empty() ? listed : made);
+    });
+  } else {
+    LoadLevelScene(std::move(listed));
+  }
+  // Made while this one is played.
+  if (level + 1 >= count) pastList->Prepare(level + 1);
+}
+
+void PerSceneLevelWorld::LoadLevelScene(std::string sceneName) {
+  loadedSceneName_ = std::move(sceneName);
   platform::Engine::Current().sceneManager().LoadSceneAsync(loadedSceneName_,
                                                             platform::LoadSceneMode::Additive);
 }
 
 void PerSceneLevelWorld::DestroyWorld(bool /*preserveLevelData*/) {
   LevelEvents::TriggerLevelDestroying(level_);
+  if (waitingForScene_) {
+    // No scene to unload: the level goes at once.
+    waitingForScene_ = false;
+    if (auto* pastList = platform::Engine::Current().GetModule<LevelsPastList>())
+      pastList->CancelRequest();
+    Unsubscribe();
+    LevelEvents::TriggerLevelDestroyed(level_);
+    return;
+  }
   platform::Engine::Current().sceneManager().UnloadSceneAsync(loadedSceneName_);
 }
 

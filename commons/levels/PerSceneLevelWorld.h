@@ -25,6 +25,7 @@ class PerSceneLevelWorldParameters : public platform::content::SettingsAsset,
                                      public ILevelWorldParameters {
  public:
   const std::string& LevelNamePrefix() const { return Scenes().LevelNamePrefix(); }
+  int ListedSceneCount() const { return static_cast<int>(Scenes().names.size()); }
   static void Reflect(platform::content::TypeBuilder<PerSceneLevelWorldParameters>& b);
   std::shared_ptr<LevelScenes> scenes;
 
@@ -67,7 +68,8 @@ class PerSceneLevelWorldParametersWithTutorialStart final : public PerSceneLevel
 };
 
 // Each level is a scene of its own, loaded additively; its LevelProperties component supplies
-// the level properties.
+// the level properties. With a LevelsPastList module in the engine, a level index past the
+// scene list plays the scene that module makes, and the list's cycle when it makes none.
 class PerSceneLevelWorld final : public platform::content::Reflected, public ILevelWorld {
  public:
   PerSceneLevelWorld();
@@ -83,6 +85,7 @@ class PerSceneLevelWorld final : public platform::content::Reflected, public ILe
   }
 
  private:
+  void LoadLevelScene(std::string sceneName);
   void SceneLoaded(platform::Scene& scene, platform::LoadSceneMode mode);
   void SceneUnloaded(platform::Scene& scene);
   void GatherLevelProperties();
@@ -93,6 +96,9 @@ class PerSceneLevelWorld final : public platform::content::Reflected, public ILe
   std::optional<LevelPropertyMap> levelProperties_;
   platform::SceneManager* sceneManager_ = nullptr;
   std::weak_ptr<const void> engineLifetime_;  // the scene manager's engine
+  // Expires with the world, so a scene made after it has gone is not loaded.
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+  bool waitingForScene_ = false;
 };
 
 void RegisterLevelTypes();

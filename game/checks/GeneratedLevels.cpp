@@ -11,7 +11,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "game/levels/SceneList.h"
 #include "platform/content/Json.h"
+#include "platform/io/AtomicFile.h"
 #include "platform/io/OutputFile.h"
 #include "platform/log/Log.h"
 
@@ -34,15 +36,11 @@ void WriteText(const fs::path& file, const std::string& text) {
   platform::io::WriteOutputFile(file, std::as_bytes(std::span(text)));
 }
 
-// The settings' scene list: its asset name and the names it lists.
-std::pair<std::string, std::vector<std::string>> SceneList(const fs::path& root) {
-  const Json world = ReadJson(root / "settings" / "LevelWorldParameters.json");
-  const std::string name = world["fields"].value("scenes", std::string("LevelScenes"));
-  const Json scenes = ReadJson(root / "settings" / (name + ".json"));
-  std::vector<std::string> names;
-  for (const auto& n : scenes["fields"].value("names", Json::array()))
-    if (n.is_string()) names.push_back(n.get<std::string>());
-  return {name, names};
+// The content's scene list; a list the level system could not read is an error naming it.
+levels::SceneList SceneList(const fs::path& root) {
+  levels::SceneList list = levels::ReadSceneList(root);
+  if (!list.problem.empty()) throw std::runtime_error(list.problem);
+  return list;
 }
 
 }  // namespace
@@ -52,11 +50,12 @@ std::pair<std::string, std::vector<std::string>> SceneList(const fs::path& root)
 class ContentStage {
  public:
   ContentStage(const fs::path& content, const fs::path& scratch) : root_(scratch) {
-    auto [listName, listed] = SceneList(content);
-    listName_ = listName;
+    const levels::SceneList list = SceneList(content);
+    listName_ = list.listAsset;
+    worldName_ = list.worldAsset;
     fs::remove_all(root_);
     fs::create_directories(root_);
-    const std::set<std::string> skip(listed.begin(), listed.end());
+    const std::set<std::string> skip(list.names.begin(), list.names.end());
     for (const auto& entry : fs::directory_iterator(content)) {
       const std::string folder = entry.path().filename().string();
       if (folder != "scenes" && folder != "meshes") {
@@ -71,9 +70,12 @@ class ContentStage {
       }
     }
     // Every generated level plays as a level of its own after the tutorials.
-    Json world = ReadJson(root_ / "settings" / "LevelWorldParameters.json");
+    const fs::path worldFile = root_ / "settings" / (worldName_ + ".json");
+    Json world = ReadJson(worldFile);
     if (world["fields"].contains("tutorialScenesCount")) world["fields"]["tutorialScenesCount"] = 0;
-    WriteText(root_ / "settings" / "LevelWorldParameters.json", world.dump(2) + "\n");
+    if (world["fields"].contains("tutorialSceneNames"))
+      world["fields"]["tutorialSceneNames"] = Json::array();
+    WriteText(worldFile, world.dump(2) + "\n");
   }
 
   void Lay(const levels::BuiltLevel& level) {
@@ -98,6 +100,7 @@ class ContentStage {
 
   fs::path root_;
   std::string listName_;
+  std::string worldName_;
   std::string laid_;
 };
 
@@ -163,11 +166,63 @@ std::optional<GeneratedLevel> GeneratedLevels::Next(std::uint64_t seed, int numb
   return std::nullopt;
 }
 
+std::vector<std::string> MakeGeneratedLevelArguments(const std::filesystem::path& contentRoot,
+                                                     std::uint64_t seed, int number,
+                                                     const std::filesystem::path& dir) {
+  return {
+      "check-levels", "--content",          contentRoot.string(), "--generated",          "1",
+      "--seed",       std::to_string(seed), "--number",           std::to_string(number), "--out",
+      dir.string()};
+}
+
+int MakeGeneratedLevelMain(const std::filesystem::path& contentRoot, std::uint64_t seed, int number,
+                           const std::filesystem::path& dir, std::ostream& out, std::ostream& err) {
+  platform::log::SetConsoleLevel(platform::log::Level::Warning);
+  const std::string tag = fmt::format("{}-{}", ::getpid(), number);
+  const fs::path staging = dir / (".staging-" + tag);
+  try {
+    GeneratedLevelsOptions options;
+    options.contentRoot = contentRoot;
+    options.scratch = fs::temp_directory_path() / ("vantor-generated-" + tag);
+    std::optional<GeneratedLevel> level;
+    {
+      GeneratedLevels generated(options);
+      level = generated.Next(seed, number, err);
+    }
+    if (!level) {
+      err << fmt::format("check-levels: generated level {}: no candidate passed in {} tries\n",
+                         number, options.maxTries);
+      return 1;
+    }
+    // Laid beside the cache and moved in: the meshes first, the scene that names them last.
+    fs::remove_all(staging);
+    levels::WriteBuiltLevel(level->built, staging);
+    const auto files = level->built.Files();
+    const fs::path meshes = files[1].parent_path();
+    fs::create_directories(dir / "scenes");
+    fs::create_directories((dir / meshes).parent_path());
+    fs::remove_all(dir / meshes);
+    fs::rename(staging / meshes, dir / meshes);
+    platform::io::WriteFileAtomically(dir / files[0],
+                                      std::as_bytes(std::span(level->built.sceneText)));
+    fs::remove_all(staging);
+    Json line = Json::parse(LevelCheckLine(level->check));
+    line["tries"] = level->tries;
+    out << line.dump() << "\n" << std::flush;
+    return 0;
+  } catch (const std::exception& e) {
+    std::error_code ec;
+    fs::remove_all(staging, ec);
+    err << "check-levels: generated level " << number << ": " << e.what() << "\n";
+    return 2;
+  }
+}
+
 int CheckGeneratedLevelsMain(const std::filesystem::path& contentRoot, int count,
                              std::uint64_t seed, std::ostream& out, std::ostream& err) {
   platform::log::SetConsoleLevel(platform::log::Level::Warning);
   try {
-    const auto listed = SceneList(contentRoot).second;
+    const auto listed = SceneList(contentRoot).names;
     GeneratedLevelsOptions options;
     options.contentRoot = contentRoot;
     options.scratch = fs::temp_directory_path() / fmt::format("vantor-generated-{}", ::getpid());

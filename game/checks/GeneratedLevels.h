@@ -7,6 +7,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "game/checks/CheckLevels.h"
 #include "game/levels/LevelBuilder.h"
@@ -61,5 +62,17 @@ class GeneratedLevels {
 // one JSON line each as for the listed levels; exit code 0 when every one got a level.
 int CheckGeneratedLevelsMain(const std::filesystem::path& contentRoot, int count,
                              std::uint64_t seed, std::ostream& out, std::ostream& err);
+
+// `vantor check-levels --generated 1 --seed SEED --number NUMBER --out DIR`: checks the
+// candidates of level `number` and lays the accepted one's scene and meshes under `dir`
+// (scenes/, meshes/), its scene file last and whole, so a scene file there is a level ready to
+// play. Prints its JSON line; exit code 0 with a level, 1 when no candidate passed, 2 on an
+// error.
+int MakeGeneratedLevelMain(const std::filesystem::path& contentRoot, std::uint64_t seed, int number,
+                           const std::filesystem::path& dir, std::ostream& out, std::ostream& err);
+// The command line (without the program) that runs MakeGeneratedLevelMain.
+std::vector<std::string> MakeGeneratedLevelArguments(const std::filesystem::path& contentRoot,
+                                                     std::uint64_t seed, int number,
+                                                     const std::filesystem::path& dir);
 
 }  // namespace vantor::app

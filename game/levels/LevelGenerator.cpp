@@ -234,11 +234,15 @@ double DifficultyCurve::At(int number) const {
   return start + (ceiling - start) * (1.0 - std::exp(-(number - firstNumber + 1) / levelsToRise));
 }
 
+std::string GeneratedSceneName(int number) {
+  return fmt::format("Level_{}", number);
+}
+
 LevelDescription GenerateLevel(std::uint64_t seed, int number, int attempt,
                                const DifficultyCurve& curve) {
   Random r(Mix(seed, number, attempt));
   LevelDescription d;
-  d.scene = fmt::format("Level_{}", number);
+  d.scene = GeneratedSceneName(number);
   d.file = fmt::format("generated level {} (seed {}, attempt {})", number, seed, attempt);
   d.startingDistance = 2.0;
   d.distanceToEnd = 10.0;

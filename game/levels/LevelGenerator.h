@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "game/levels/LevelDescription.h"
 
@@ -18,6 +19,9 @@ struct DifficultyCurve {
 
   double At(int number) const;
 };
+
+// The scene name of generated level `number` ("Level_21").
+std::string GeneratedSceneName(int number);
 
 // One candidate level for (seed, number): the same arguments give the same description on
 // every machine. `attempt` picks another candidate for the same level when one is rejected.

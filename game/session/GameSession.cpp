@@ -12,6 +12,8 @@
 #include "commons/utility/MathUtility.h"
 #include "game/autoplay/Autopilot.h"
 #include "game/autoplay/LevelTally.h"
+#include "game/checks/GeneratedLevelSupply.h"
+#include "game/data/LevelSeed.h"
 #include "game/init/GameInitializer.h"
 #include "game/init/GameSystems.h"
 #include "game/session/Trace.h"
@@ -77,6 +79,30 @@ GameSession::GameSession(const RunOptions& options, std::unique_ptr<platform::Cl
                options.advance || options.levels.has_value()) {
   if (virtualCalendar) runCalendarInPlace_.emplace(runCalendar_);
   resources_ = &tarvo::Vantor::Init::AddGameModules(engine_, options_.contentRoot);
+  if (options_.levelProgram) AddGeneratedLevels(virtualCalendar);
+}
+
+void GameSession::AddGeneratedLevels(bool virtualClock) {
+  const auto data = platform::Application::PersistentDataPath();
+  // A run on the virtual clock makes its player's seed from its own, so it repeats.
+  const std::uint64_t fresh = virtualClock ? options_.seed.value_or(kHeadlessSeed)
+                                           : tarvo::Vantor::Data::LevelSeed::Random();
+  std::uint64_t seed = 0;
+  try {
+    seed = tarvo::Vantor::Data::LevelSeed::ReadOrMake(data, fresh);
+  } catch (const platform::io::IoError& e) {
+    platform::log::Warning("No generated levels: {}; the hand-made levels repeat", e.what());
+    return;
+  }
+  GeneratedLevelSupplyOptions supply;
+  supply.program = *options_.levelProgram;
+  supply.contentRoot = options_.contentRoot;
+  // One folder per seed: a new seed never plays another's levels.
+  supply.cache = data / "GeneratedLevels" / std::to_string(seed);
+  supply.seed = seed;
+  supply.waitWhenDue = virtualClock;
+  resources_->AddSceneRoot(supply.cache);
+  engine_.AddModule<GeneratedLevelSupply>(std::move(supply));
 }
 
 GameSession::~GameSession() {

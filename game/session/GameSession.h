@@ -86,6 +86,8 @@ class GameSession {
 
  private:
   bool StepFrame();
+  // The levels after the list, made by the options' program from the player's seed.
+  void AddGeneratedLevels(bool virtualClock);
 
   RunOptions options_;
   tarvo::Commons::Utility::RunWallClock runCalendar_;

@@ -39,6 +39,10 @@ struct RunOptions {
   // failure), printing a line for each, then stops; without --seconds or --frames at most
   // kSecondsPerLevel of game time per level.
   std::optional<int> levels;
+  // Makes the levels after the listed ones with this program (the game's own executable), in
+  // the background, from the player's seed in the data directory; unset, the list's cycle
+  // plays on.
+  std::optional<std::filesystem::path> levelProgram;
   // Renders the frame at `captureAt` seconds of game time off-screen into this PNG and stops.
   std::optional<std::filesystem::path> capturePath;
   // Asked for a window but there was no display: the run is headless, and a failed save is

@@ -184,6 +184,22 @@ GameObject& Resources::Instantiate(const PreparedTree& tree, Transform* parent) 
   return *BuildTree(engine_, tree, nullptr, parent).front();
 }
 
+void Resources::AddSceneRoot(std::filesystem::path root) {
+  std::lock_guard lock(mutex_);
+  sceneRoots_.push_back(std::move(root));
+}
+
+std::filesystem::path Resources::FindSceneFile(const std::string& folder,
+                                               const std::filesystem::path& relative) const {
+  std::lock_guard lock(mutex_);
+  const auto shipped = root_ / folder / relative;
+  std::error_code ec;
+  if (sceneRoots_.empty() || std::filesystem::exists(shipped, ec)) return shipped;
+  for (const auto& root : sceneRoots_)
+    if (auto file = root / folder / relative; std::filesystem::exists(file, ec)) return file;
+  return shipped;
+}
+
 void Resources::RegisterResourceLoader(const std::string& kind, std::string folder,
                                        ResourceLoader loader) {
   std::lock_guard lock(mutex_);
@@ -198,7 +214,7 @@ std::shared_ptr<const void> Resources::LoadResource(const std::string& kind,
   if (auto it = resources_.find(key); it != resources_.end()) return it->second;
   auto l = loaders_.find(kind);
   if (l == loaders_.end()) throw ContentError("no loader for resources of kind '" + kind + "'");
-  const auto file = root_ / l->second.folder / path;
+  const auto file = FindSceneFile(l->second.folder, path);
   if (!std::filesystem::exists(file))
     throw ContentError(l->second.folder + "/" + path + ": no such " + kind);
   auto data = l->second.load(file);
@@ -216,10 +232,9 @@ std::unique_ptr<PreparedScene> Resources::Prepare(const std::string& sceneName) 
   CheckResourcePath(sceneName, "scene");
   const std::string display = "scenes/" + sceneName + ".json";
   if (preparesCancelled_) throw ContentError(display + ": reading was cancelled");
-  const auto file = root_ / "scenes" / (sceneName + ".json");
+  const auto file = FindSceneFile("scenes", sceneName + ".json");
   if (!std::filesystem::exists(file))
-    throw ContentError("scene '" + sceneName + "' does not exist (no file " +
-                       (root_ / "scenes" / (sceneName + ".json")).string() + ")");
+    throw ContentError("scene '" + sceneName + "' does not exist (no file " + file.string() + ")");
   auto prepared = std::make_unique<ScenePrepared>();
   prepared->tree = ParseSceneJson(ReadJsonFile(file, display, &preparesCancelled_), display, *this);
   return prepared;

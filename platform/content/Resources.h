@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/content/ObjectTree.h"
 #include "platform/content/SettingsAsset.h"
@@ -29,6 +30,9 @@ class Resources final : public EngineModule, public SceneSource {
   static Resources& Get();
 
   const std::filesystem::path& root() const { return root_; }
+  // A folder searched after the content root for scenes/ and binary resources (meshes/...)
+  // only: levels made while the game runs. Settings and templates come from the root alone.
+  void AddSceneRoot(std::filesystem::path root);
 
   // assets/settings/<path>.json, loaded once and kept for the module's lifetime (settings are
   // shared by everything that names them); throws ContentError.
@@ -87,8 +91,14 @@ class Resources final : public EngineModule, public SceneSource {
     ResourceLoader load;
   };
 
+  // `folder`/`relative` under the content root, else under the first scene root that has it;
+  // the content root's path when none has it. Takes the lock.
+  std::filesystem::path FindSceneFile(const std::string& folder,
+                                      const std::filesystem::path& relative) const;
+
   Engine& engine_;
   std::filesystem::path root_;
+  std::vector<std::filesystem::path> sceneRoots_;
   mutable std::recursive_mutex mutex_;
   std::map<std::string, std::shared_ptr<SettingsAsset>> settings_;
   std::set<std::string> settingsLoading_;

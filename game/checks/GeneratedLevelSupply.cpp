@@ -1,0 +1,134 @@
+#include "game/checks/GeneratedLevelSupply.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "game/checks/GeneratedLevels.h"
+#include "game/levels/LevelGenerator.h"
+#include "platform/log/Log.h"
+
+namespace vantor::app {
+
+namespace fs = std::filesystem;
+using platform::BackgroundJob;
+using tarvo::Vantor::Levels::GeneratedSceneName;
+
+GeneratedLevelSupply::GeneratedLevelSupply(GeneratedLevelSupplyOptions options)
+    : options_(std::move(options)) {}
+
+GeneratedLevelSupply::~GeneratedLevelSupply() {
+  Shutdown();
+}
+
+void GeneratedLevelSupply::Shutdown() {
+  job_.reset();
+  pending_ = {};
+  pendingNumber_ = 0;
+  aheadNumber_ = 0;
+}
+
+bool GeneratedLevelSupply::Made(int number) const {
+  std::error_code ec;
+  return fs::is_regular_file(options_.cache / "scenes" / (GeneratedSceneName(number) + ".json"),
+                             ec);
+}
+
+std::optional<int> GeneratedLevelSupply::Running() const {
+  if (job_ == nullptr) return std::nullopt;
+  return jobNumber_;
+}
+
+void GeneratedLevelSupply::RequestScene(int levelIndex, SceneReady ready) {
+  const int number = levelIndex + 1;
+  if (Made(number)) {
+    Forget(number);
+    ready(GeneratedSceneName(number));
+    return;
+  }
+  if (std::find(failed_.begin(), failed_.end(), number) != failed_.end()) {
+    ready(std::string());
+    return;
+  }
+  pendingNumber_ = number;
+  pending_ = std::move(ready);
+  if (job_ == nullptr || jobNumber_ != number) Start(number);
+  if (options_.waitWhenDue && job_ != nullptr && jobNumber_ == number) {
+    job_->Wait();
+    JobEnded();
+  }
+}
+
+void GeneratedLevelSupply::Prepare(int levelIndex) {
+  const int number = levelIndex + 1;
+  if ((job_ != nullptr && jobNumber_ == number) || Made(number) ||
+      std::find(failed_.begin(), failed_.end(), number) != failed_.end())
+    return;
+  if (job_ != nullptr) {
+    aheadNumber_ = number;
+    return;
+  }
+  Start(number);
+}
+
+void GeneratedLevelSupply::CancelRequest() {
+  pending_ = {};
+  pendingNumber_ = 0;
+}
+
+void GeneratedLevelSupply::Start(int number) {
+  if (aheadNumber_ == number) aheadNumber_ = 0;
+  // A level asked for goes before one being made ahead.
+  job_.reset();
+  jobNumber_ = number;
+  job_ = std::make_unique<BackgroundJob>(
+      options_.program,
+      MakeGeneratedLevelArguments(options_.contentRoot, options_.seed, number, options_.cache));
+  if (job_->Poll() != BackgroundJob::State::Running) JobEnded();
+}
+
+void GeneratedLevelSupply::EndFrame() {
+  if (job_ != nullptr && job_->Poll() != BackgroundJob::State::Running) JobEnded();
+}
+
+void GeneratedLevelSupply::JobEnded() {
+  const std::unique_ptr<BackgroundJob> job = std::move(job_);
+  const int number = jobNumber_;
+  const bool made = job->Poll() == BackgroundJob::State::Succeeded && Made(number);
+  if (!made) {
+    platform::log::Warning("Generated level {}: its job {}; a hand-made level plays instead",
+                           number, job->problem().empty() ? "made no level" : job->problem());
+    failed_.push_back(number);
+  }
+  if (pendingNumber_ == number) {
+    const SceneReady ready = std::move(pending_);
+    pending_ = {};
+    pendingNumber_ = 0;
+    if (made) Forget(number);
+    ready(made ? GeneratedSceneName(number) : std::string());
+  }
+  if (job_ == nullptr && aheadNumber_ != 0) {
+    const int ahead = aheadNumber_;
+    aheadNumber_ = 0;
+    if (!Made(ahead) && std::find(failed_.begin(), failed_.end(), ahead) == failed_.end())
+      Start(ahead);
+  }
+}
+
+void GeneratedLevelSupply::Forget(int beforeNumber) {
+  std::error_code ec;
+  const std::string prefix = GeneratedSceneName(0).substr(0, GeneratedSceneName(0).size() - 1);
+  for (const auto& entry : fs::directory_iterator(options_.cache / "scenes", ec)) {
+    const std::string stem = entry.path().stem().string();
+    if (entry.path().extension() != ".json" || stem.rfind(prefix, 0) != 0) continue;
+    int number = 0;
+    const char* begin = stem.data() + prefix.size();
+    const char* end = stem.data() + stem.size();
+    const auto [stop, error] = std::from_chars(begin, end, number);
+    if (error != std::errc() || stop != end || number >= beforeNumber) continue;
+    std::error_code ignored;
+    fs::remove(entry.path(), ignored);
+    fs::remove_all(options_.cache / "meshes" / stem, ignored);
+  }
+}
+
+}  // namespace vantor::app
