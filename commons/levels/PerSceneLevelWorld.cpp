@@ -1,6 +1,7 @@
 #include "commons/levels/PerSceneLevelWorld.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "commons/levels/Level.h"
 #include "commons/levels/LevelEvents.h"
@@ -123,7 +124,7 @@ void PerSceneLevelWorld::CreateWorld(int level, ILevelWorldParameters* worldPara
     LoadLevelScene(std::move(listed));
   }
   // Made while this one is played.
-  if (level + 1 >= count) pastList->Prepare(level + 1);
+  if (level + 1 >= count && level < std::numeric_limits<int>::max()) pastList->Prepare(level + 1);
 }
 
 void PerSceneLevelWorld::LoadLevelScene(std::string sceneName) {

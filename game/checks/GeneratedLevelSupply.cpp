@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include "game/checks/GeneratedLevels.h"
+#include "game/data/LevelSeed.h"
 #include "game/levels/LevelGenerator.h"
+#include "platform/content/Resources.h"
+#include "platform/io/IoError.h"
 #include "platform/log/Log.h"
 
 namespace vantor::app {
@@ -27,10 +31,26 @@ void GeneratedLevelSupply::Shutdown() {
   aheadNumber_ = 0;
 }
 
+bool GeneratedLevelSupply::Available() {
+  if (seedRead_) return available_;
+  seedRead_ = true;
+  try {
+    seed_ = tarvo::Vantor::Data::LevelSeed::ReadOrMake(options_.dataDir, options_.freshSeed);
+  } catch (const platform::io::IoError& e) {
+    platform::log::Warning("No generated levels: {}; the hand-made levels repeat", e.what());
+    return false;
+  }
+  // One folder per seed: a new seed never plays another's levels.
+  cache_ = options_.dataDir / "GeneratedLevels" / std::to_string(seed_);
+  platform::content::Resources::Get().AddSceneRoot(cache_);
+  available_ = true;
+  return true;
+}
+
 bool GeneratedLevelSupply::Made(int number) const {
+  if (!available_) return false;
   std::error_code ec;
-  return fs::is_regular_file(options_.cache / "scenes" / (GeneratedSceneName(number) + ".json"),
-                             ec);
+  return fs::is_regular_file(cache_ / "scenes" / (GeneratedSceneName(number) + ".json"), ec);
 }
 
 std::optional<int> GeneratedLevelSupply::Running() const {
@@ -39,6 +59,11 @@ std::optional<int> GeneratedLevelSupply::Running() const {
 }
 
 void GeneratedLevelSupply::RequestScene(int levelIndex, SceneReady ready) {
+  // The last index has no number to show.
+  if (levelIndex < 0 || levelIndex == std::numeric_limits<int>::max() || !Available()) {
+    ready(std::string());
+    return;
+  }
   const int number = levelIndex + 1;
   if (Made(number)) {
     Forget(number);
@@ -59,6 +84,7 @@ void GeneratedLevelSupply::RequestScene(int levelIndex, SceneReady ready) {
 }
 
 void GeneratedLevelSupply::Prepare(int levelIndex) {
+  if (levelIndex < 0 || levelIndex == std::numeric_limits<int>::max() || !Available()) return;
   const int number = levelIndex + 1;
   if ((job_ != nullptr && jobNumber_ == number) || Made(number) ||
       std::find(failed_.begin(), failed_.end(), number) != failed_.end())
@@ -81,8 +107,7 @@ void GeneratedLevelSupply::Start(int number) {
   job_.reset();
   jobNumber_ = number;
   job_ = std::make_unique<BackgroundJob>(
-      options_.program,
-      MakeGeneratedLevelArguments(options_.contentRoot, options_.seed, number, options_.cache));
+      options_.program, MakeGeneratedLevelArguments(options_.contentRoot, seed_, number, cache_));
   if (job_->Poll() != BackgroundJob::State::Running) JobEnded();
 }
 
@@ -117,7 +142,7 @@ void GeneratedLevelSupply::JobEnded() {
 void GeneratedLevelSupply::Forget(int beforeNumber) {
   std::error_code ec;
   const std::string prefix = GeneratedSceneName(0).substr(0, GeneratedSceneName(0).size() - 1);
-  for (const auto& entry : fs::directory_iterator(options_.cache / "scenes", ec)) {
+  for (const auto& entry : fs::directory_iterator(cache_ / "scenes", ec)) {
     const std::string stem = entry.path().stem().string();
     if (entry.path().extension() != ".json" || stem.rfind(prefix, 0) != 0) continue;
     int number = 0;
@@ -127,7 +152,7 @@ void GeneratedLevelSupply::Forget(int beforeNumber) {
     if (error != std::errc() || stop != end || number >= beforeNumber) continue;
     std::error_code ignored;
     fs::remove(entry.path(), ignored);
-    fs::remove_all(options_.cache / "meshes" / stem, ignored);
+    fs::remove_all(cache_ / "meshes" / stem, ignored);
   }
 }
 

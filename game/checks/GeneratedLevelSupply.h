@@ -15,10 +15,11 @@ namespace vantor::app {
 struct GeneratedLevelSupplyOptions {
   std::filesystem::path program;      // runs MakeGeneratedLevelMain (this program, usually)
   std::filesystem::path contentRoot;  // the game's content, passed to the job
-  // Where the made levels are kept (scenes/, meshes/): a content root of the engine's
-  // Resources searched after the shipped one.
-  std::filesystem::path cache;
-  std::uint64_t seed = 0;  // the player's
+  // Holds the player's seed (LevelSeed) and, under GeneratedLevels/<seed>/, the made levels
+  // (scenes/, meshes/), a root of the engine's Resources searched after the shipped content.
+  std::filesystem::path dataDir;
+  // The seed of a player who has none yet.
+  std::uint64_t freshSeed = 0;
   // A level that is due waits for its job inside the frame: a run on the virtual clock then
   // plays the same frames whatever the job's wall time. A window never waits.
   bool waitWhenDue = false;
@@ -44,15 +45,24 @@ class GeneratedLevelSupply final : public tarvo::Commons::Levels::LevelsPastList
 
   // Whether level `number`'s scene is in the cache.
   bool Made(int number) const;
+  // The player's seed and the folder of the made levels: read, or made, on first need.
+  std::uint64_t seed() const { return seed_; }
+  const std::filesystem::path& cache() const { return cache_; }
   // The level whose job runs, or nothing.
   std::optional<int> Running() const;
 
  private:
+  // Reads the seed on first need; false when there is none to be had (logged).
+  bool Available();
   void Start(int number);
   void JobEnded();
   void Forget(int beforeNumber);
 
   GeneratedLevelSupplyOptions options_;
+  bool seedRead_ = false;
+  bool available_ = false;
+  std::uint64_t seed_ = 0;
+  std::filesystem::path cache_;
   std::unique_ptr<platform::BackgroundJob> job_;
   int jobNumber_ = 0;
   int pendingNumber_ = 0;  // 0: no request waits

@@ -83,25 +83,14 @@ GameSession::GameSession(const RunOptions& options, std::unique_ptr<platform::Cl
 }
 
 void GameSession::AddGeneratedLevels(bool virtualClock) {
-  const auto data = platform::Application::PersistentDataPath();
-  // A run on the virtual clock makes its player's seed from its own, so it repeats.
-  const std::uint64_t fresh = virtualClock ? options_.seed.value_or(kHeadlessSeed)
-                                           : tarvo::Vantor::Data::LevelSeed::Random();
-  std::uint64_t seed = 0;
-  try {
-    seed = tarvo::Vantor::Data::LevelSeed::ReadOrMake(data, fresh);
-  } catch (const platform::io::IoError& e) {
-    platform::log::Warning("No generated levels: {}; the hand-made levels repeat", e.what());
-    return;
-  }
   GeneratedLevelSupplyOptions supply;
   supply.program = *options_.levelProgram;
   supply.contentRoot = options_.contentRoot;
-  // One folder per seed: a new seed never plays another's levels.
-  supply.cache = data / "GeneratedLevels" / std::to_string(seed);
-  supply.seed = seed;
+  supply.dataDir = platform::Application::PersistentDataPath();
+  // A run on the virtual clock makes its player's seed from its own, so it repeats.
+  supply.freshSeed = virtualClock ? options_.seed.value_or(kHeadlessSeed)
+                                  : tarvo::Vantor::Data::LevelSeed::Random();
   supply.waitWhenDue = virtualClock;
-  resources_->AddSceneRoot(supply.cache);
   engine_.AddModule<GeneratedLevelSupply>(std::move(supply));
 }
 
