@@ -123,8 +123,7 @@ void PerSceneLevelWorld::CreateWorld(int level, ILevelWorldParameters* worldPara
   } else {
     LoadLevelScene(std::move(listed));
   }
-  // Made while this one is played.
-  if (level + 1 >= count && level < std::numeric_limits<int>::max()) pastList->Prepare(level + 1);
+  prepareNext_ = level + 1 >= count && level < std::numeric_limits<int>::max();
 }
 
 void PerSceneLevelWorld::LoadLevelScene(std::string sceneName) {
@@ -151,6 +150,10 @@ void PerSceneLevelWorld::SceneLoaded(platform::Scene& scene, platform::LoadScene
   if (scene.name() != loadedSceneName_) return;
   GatherLevelProperties();
   LevelEvents::TriggerLevelCreated(level_);
+  // Made while this one is played; a level that did not come together asks for none.
+  if (prepareNext_)
+    if (auto* pastList = platform::Engine::Current().GetModule<LevelsPastList>())
+      pastList->Prepare(level_ + 1);
 }
 
 void PerSceneLevelWorld::GatherLevelProperties() {

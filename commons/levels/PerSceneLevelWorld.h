@@ -99,6 +99,7 @@ class PerSceneLevelWorld final : public platform::content::Reflected, public ILe
   // Expires with the world, so a scene made after it has gone is not loaded.
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
   bool waitingForScene_ = false;
+  bool prepareNext_ = false;  // the next level is past the list
 };
 
 void RegisterLevelTypes();

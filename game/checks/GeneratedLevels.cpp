@@ -203,9 +203,9 @@ int MakeGeneratedLevelMain(const std::filesystem::path& contentRoot, std::uint64
     fs::create_directories((dir / meshes).parent_path());
     fs::remove_all(dir / meshes);
     fs::rename(staging / meshes, dir / meshes);
+    fs::remove_all(staging);
     platform::io::WriteFileAtomically(dir / files[0],
                                       std::as_bytes(std::span(level->built.sceneText)));
-    fs::remove_all(staging);
     Json line = Json::parse(LevelCheckLine(level->check));
     line["tries"] = level->tries;
     out << line.dump() << "\n" << std::flush;

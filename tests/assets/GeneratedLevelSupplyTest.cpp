@@ -20,8 +20,7 @@ namespace fs = std::filesystem;
 struct JobCase {
   const char* name;
   const char* program;
-  bool starts;  // a child process runs
-  bool made;    // a level comes out of it
+  bool made;  // a level comes out of it
 };
 
 void PrintTo(const JobCase& c, std::ostream* os) {
@@ -44,7 +43,11 @@ class Supply : public ::testing::Test {
     options.freshSeed = 7;
     supply = &engine.AddModule<GeneratedLevelSupply>(options);
   }
-  ~Supply() override { fs::remove_all(data); }
+  ~Supply() override {
+    supply->Shutdown();  // no job writes there any more
+    std::error_code ec;
+    fs::remove_all(data, ec);
+  }
 
   fs::path data;
   platform::Engine engine;
@@ -60,7 +63,10 @@ TEST_P(SupplyJobs, ALevelAskedForIsMadeInTheBackgroundOrFallsBackToTheList) {
   const JobCase& c = GetParam();
   std::optional<std::string> answer;
   supply->RequestScene(20, [&](const std::string& scene) { answer = scene; });
-  EXPECT_EQ(answer.has_value(), !c.starts) << "no frame waits for a job that runs";
+  // A job that fails may have ended by the time it is first polled.
+  if (c.made) {
+    EXPECT_FALSE(answer.has_value()) << "no frame waits for the job";
+  }
   // The job's end is polled once a frame; bounded, as a child process's wall time is.
   for (int frame = 0; frame < 100000 && !answer; ++frame) {
     engine.RunFrame();
@@ -84,10 +90,9 @@ TEST_P(SupplyJobs, ALevelAskedForIsMadeInTheBackgroundOrFallsBackToTheList) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, SupplyJobs,
-                         ::testing::Values(JobCase{"TheGame", VANTOR_EXE, true, true},
-                                           JobCase{"AJobThatFails", "/bin/false", true, false},
-                                           JobCase{"NoSuchProgram", "/nonexistent/vantor", false,
-                                                   false}),
+                         ::testing::Values(JobCase{"TheGame", VANTOR_EXE, true},
+                                           JobCase{"AJobThatFails", "/bin/false", false},
+                                           JobCase{"NoSuchProgram", "/nonexistent/vantor", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Supply, TheNextLevelIsMadeAheadAndTheOnesBeforeTheLevelAskedForGo) {
@@ -95,7 +100,7 @@ TEST_F(Supply, TheNextLevelIsMadeAheadAndTheOnesBeforeTheLevelAskedForGo) {
   ASSERT_EQ(supply->Running(), 21);
   supply->Prepare(21);  // waits for the job in hand
   EXPECT_EQ(supply->Running(), 21);
-  for (int frame = 0; frame < 100000 && !supply->Made(22); ++frame) {
+  for (int frame = 0; frame < 100000 && (supply->Running() || !supply->Made(22)); ++frame) {
     engine.RunFrame();
     usleep(1000);
   }

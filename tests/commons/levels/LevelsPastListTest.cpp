@@ -76,11 +76,12 @@ TEST_F(LevelsPastListTest, TheLastListedLevelPlaysItsSceneAndHasTheNextMadeAhead
 TEST_F(LevelsPastListTest, AnIndexPastTheListWaitsForItsMadeSceneThenPlaysIt) {
   SetUp(2);
   EXPECT_THAT(pastList->requested, ElementsAre(2));
-  EXPECT_THAT(pastList->prepared, ElementsAre(3)) << "made while this one is played";
   EXPECT_THAT(w.events, ElementsAre()) << "no level before its scene is made";
+  EXPECT_TRUE(pastList->prepared.empty());
   pastList->Answer("Made_3");
   w.Settle();
   EXPECT_THAT(w.events, ElementsAre("created2"));
+  EXPECT_THAT(pastList->prepared, ElementsAre(3)) << "made while this one is played";
   EXPECT_TRUE(Loaded("Made_3")) << "found in the scene root after the content";
 }
 
