@@ -5,14 +5,19 @@
 
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "game/analytics/Analytics.h"
+#include "game/checks/GeneratedLevels.h"
 #include "game/session/GameSession.h"
 #include "game/session/QueryOptions.h"
 #include "platform/app/Application.h"
+#include "platform/app/BackgroundJob.h"
+#include "platform/app/BackgroundJobBrowserWorker.h"
 #include "platform/app/BrowserPage.h"
 #include "platform/app/SdlWindow.h"
 #include "platform/app/WindowClock.h"
@@ -77,6 +82,8 @@ BrowserGame::BrowserGame(const QueryOptions& query, bool storageKept) : options_
   if (platform::BrowserHapticPlugin::Available())
     platform::HapticPlugin::Install(std::make_unique<platform::BrowserHapticPlugin>());
   options_.contentRoot = kContentRoot;
+  // Levels past the list are made by a worker running this same module.
+  options_.levelProgram = platform::BackgroundJob::ThisProgram();
   if (query.trace) options_.traceSink = &platform::page::WriteTraceLine;
   if (query.analyticsEndpoint)
     platform::AmplitudeClient::SetEndpointOverride(*query.analyticsEndpoint);
@@ -224,9 +231,24 @@ void RunFrame() {
   if (gGame) gGame->Frame();
 }
 
+// A background job's worker: the game's page started this module with the job's arguments.
+int RunBackgroundJob(int argc, char** argv) {
+  const auto job =
+      vantor::app::GeneratedLevelJob::Parse(std::vector<std::string>(argv + 1, argv + argc));
+  if (!job) {
+    platform::log::Error("A background job with arguments it does not know");
+    platform::EndBackgroundJob(2, "/nonexistent");
+    return 2;
+  }
+  const int code = vantor::app::MakeGeneratedLevelMain(*job, std::cout, std::cerr);
+  platform::EndBackgroundJob(code, job->dir);
+  return code;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (platform::RunningAsBackgroundJob()) return RunBackgroundJob(argc, argv);
   QueryOptions query;
   try {
     query = vantor::app::ParseQueryOptions(platform::page::QueryString());

@@ -206,7 +206,7 @@ int Main(int argc, char** argv) {
   if (!dataDir.empty()) data = dataDir;
   if (*checkLevels && *numberOpt)
     return CheckedStandardOutput(vantor::app::MakeGeneratedLevelMain(
-        checkContent, generatedSeed, generatedNumber, generatedOut, std::cout, std::cerr));
+        {checkContent, generatedSeed, generatedNumber, generatedOut}, std::cout, std::cerr));
   if (*checkLevels && *generatedOpt)
     return CheckedStandardOutput(vantor::app::CheckGeneratedLevelsMain(
         checkContent, generatedCount, generatedSeed, std::cout, std::cerr));

@@ -77,10 +77,10 @@ void GeneratedLevelSupply::RequestScene(int levelIndex, SceneReady ready) {
   pendingNumber_ = number;
   pending_ = std::move(ready);
   if (job_ == nullptr || jobNumber_ != number) Start(number);
-  if (options_.waitWhenDue && job_ != nullptr && jobNumber_ == number) {
-    job_->Wait();
+  // The browser's jobs cannot be waited for: theirs ends in a later frame.
+  if (options_.waitWhenDue && job_ != nullptr && jobNumber_ == number &&
+      job_->Wait() != BackgroundJob::State::Running)
     JobEnded();
-  }
 }
 
 void GeneratedLevelSupply::Prepare(int levelIndex) {
@@ -107,7 +107,7 @@ void GeneratedLevelSupply::Start(int number) {
   job_.reset();
   jobNumber_ = number;
   job_ = std::make_unique<BackgroundJob>(
-      options_.program, MakeGeneratedLevelArguments(options_.contentRoot, seed_, number, cache_));
+      options_.program, GeneratedLevelJob{options_.contentRoot, seed_, number, cache_}.Arguments());
   if (job_->Poll() != BackgroundJob::State::Running) JobEnded();
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <span>
@@ -166,17 +167,33 @@ std::optional<GeneratedLevel> GeneratedLevels::Next(std::uint64_t seed, int numb
   return std::nullopt;
 }
 
-std::vector<std::string> MakeGeneratedLevelArguments(const std::filesystem::path& contentRoot,
-                                                     std::uint64_t seed, int number,
-                                                     const std::filesystem::path& dir) {
+std::vector<std::string> GeneratedLevelJob::Arguments() const {
   return {
       "check-levels", "--content",          contentRoot.string(), "--generated",          "1",
       "--seed",       std::to_string(seed), "--number",           std::to_string(number), "--out",
       dir.string()};
 }
 
-int MakeGeneratedLevelMain(const std::filesystem::path& contentRoot, std::uint64_t seed, int number,
-                           const std::filesystem::path& dir, std::ostream& out, std::ostream& err) {
+std::optional<GeneratedLevelJob> GeneratedLevelJob::Parse(const std::vector<std::string>& a) {
+  const auto whole = [](const std::string& text, auto& value) {
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && stop == text.data() + text.size();
+  };
+  GeneratedLevelJob job;
+  if (a.size() != 11 || a[0] != "check-levels" || a[1] != "--content" || a[3] != "--generated" ||
+      a[4] != "1" || a[5] != "--seed" || a[7] != "--number" || a[9] != "--out" ||
+      !whole(a[6], job.seed) || !whole(a[8], job.number) || job.number < 1)
+    return std::nullopt;
+  job.contentRoot = a[2];
+  job.dir = a[10];
+  return job;
+}
+
+int MakeGeneratedLevelMain(const GeneratedLevelJob& job, std::ostream& out, std::ostream& err) {
+  const std::uint64_t seed = job.seed;
+  const int number = job.number;
+  const fs::path& dir = job.dir;
+  const fs::path& contentRoot = job.contentRoot;
   platform::log::SetConsoleLevel(platform::log::Level::Warning);
   const std::string tag = fmt::format("{}-{}", ::getpid(), number);
   const fs::path staging = dir / (".staging-" + tag);

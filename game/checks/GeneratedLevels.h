@@ -63,16 +63,24 @@ class GeneratedLevels {
 int CheckGeneratedLevelsMain(const std::filesystem::path& contentRoot, int count,
                              std::uint64_t seed, std::ostream& out, std::ostream& err);
 
-// `vantor check-levels --generated 1 --seed SEED --number NUMBER --out DIR`: checks the
-// candidates of level `number` and lays the accepted one's scene and meshes under `dir`
-// (scenes/, meshes/), its scene file last and whole, so a scene file there is a level ready to
-// play. Prints its JSON line; exit code 0 with a level, 1 when no candidate passed, 2 on an
-// error.
-int MakeGeneratedLevelMain(const std::filesystem::path& contentRoot, std::uint64_t seed, int number,
-                           const std::filesystem::path& dir, std::ostream& out, std::ostream& err);
-// The command line (without the program) that runs MakeGeneratedLevelMain.
-std::vector<std::string> MakeGeneratedLevelArguments(const std::filesystem::path& contentRoot,
-                                                     std::uint64_t seed, int number,
-                                                     const std::filesystem::path& dir);
+// A level made for the game in the background: `vantor check-levels --content ROOT
+// --generated 1 --seed SEED --number NUMBER --out DIR`.
+struct GeneratedLevelJob {
+  std::filesystem::path contentRoot;
+  std::uint64_t seed = 0;
+  int number = 0;
+  std::filesystem::path dir;
+
+  // The command line, without the program.
+  std::vector<std::string> Arguments() const;
+  // The job of a command line Arguments made; nothing for any other.
+  static std::optional<GeneratedLevelJob> Parse(const std::vector<std::string>& arguments);
+};
+
+// Checks the candidates of the job's level and lays the accepted one's scene and meshes under
+// its folder (scenes/, meshes/), its scene file last and whole, so a scene file there is a level
+// ready to play. Prints its JSON line; exit code 0 with a level, 1 when no candidate passed, 2
+// on an error.
+int MakeGeneratedLevelMain(const GeneratedLevelJob& job, std::ostream& out, std::ostream& err);
 
 }  // namespace vantor::app
