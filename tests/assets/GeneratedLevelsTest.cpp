@@ -65,5 +65,24 @@ TEST(GeneratedLevels, TheScratchContentGoesWithTheGenerator) {
   EXPECT_FALSE(fs::exists(options.scratch));
 }
 
+TEST(GeneratedLevels, AJobsCommandLineReadsBackAsTheJobAndNoOtherDoes) {
+  const GeneratedLevelJob job{"/assets", 18446744073709551615ull, 21, "/data/GeneratedLevels/9"};
+  const auto args = job.Arguments();
+  const auto read = GeneratedLevelJob::Parse(args);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->contentRoot, job.contentRoot);
+  EXPECT_EQ(read->seed, job.seed);
+  EXPECT_EQ(read->number, job.number);
+  EXPECT_EQ(read->dir, job.dir);
+  const std::vector<std::pair<std::size_t, std::string>> spoiled = {
+      {6, "-1"}, {6, "7x"}, {8, "0"}, {8, "99999999999"}, {4, "2"}, {0, "check"}};
+  for (const auto& [at, text] : spoiled) {
+    auto bad = args;
+    bad[at] = text;
+    EXPECT_FALSE(GeneratedLevelJob::Parse(bad).has_value()) << at << " = " << text;
+  }
+  EXPECT_FALSE(GeneratedLevelJob::Parse({args.begin(), args.end() - 1}).has_value());
+}
+
 }  // namespace
 }  // namespace vantor::app

@@ -345,6 +345,18 @@ test("a rotation and a resize: the canvas follows the viewport at the pixel rati
   await page.close();
 });
 
+test("past the hand-made levels the page plays the levels its workers made", async () => {
+  const page = await openPage("?autoplay&levels=22&seed=1&trace");
+  const trace = await waitForTrace(
+    page, (e) => e.event === "applicationPause" && e.paused, PLAY_MS, "twenty-two autoplayed levels");
+  await page.close();
+  const results = trace.filter((e) => e.event === "levelResulted").slice(-2);
+  assert.deepEqual(results.map((e) => [e.level, e.success]), [[20, true], [21, true]]);
+  const scenes = trace.filter((e) => e.event === "sceneLoaded").map((e) => e.scene);
+  assert.ok(scenes.includes("Level_21") && scenes.includes("Level_22"), `generated scenes: ${scenes}`);
+  assert.deepEqual(page.errors, []);
+});
+
 test("a reload keeps the progress: the next level is set up", async () => {
   const context = await browser.createBrowserContext();
   const page = await openPage("?autoplay&levels=1&seed=1&trace", context);

@@ -51,7 +51,7 @@ class LevelsPastListTest : public ::testing::Test {
   }
 
   // Sets up the level at `index` from the save.
-  void SetUp(int index) {
+  void PlayFrom(int index) {
     Persistence::Instance().SetData<std::int32_t>(CommonData::LevelIndex, index);
     w.MakeLevelSystem().SetupLevel(false);
     w.Settle();
@@ -66,7 +66,7 @@ class LevelsPastListTest : public ::testing::Test {
 };
 
 TEST_F(LevelsPastListTest, TheLastListedLevelPlaysItsSceneAndHasTheNextMadeAhead) {
-  SetUp(1);
+  PlayFrom(1);
   EXPECT_THAT(w.events, ElementsAre("created1"));
   EXPECT_TRUE(Loaded("Level_B"));
   EXPECT_TRUE(pastList->requested.empty()) << "a listed level is the list's";
@@ -74,7 +74,7 @@ TEST_F(LevelsPastListTest, TheLastListedLevelPlaysItsSceneAndHasTheNextMadeAhead
 }
 
 TEST_F(LevelsPastListTest, AnIndexPastTheListWaitsForItsMadeSceneThenPlaysIt) {
-  SetUp(2);
+  PlayFrom(2);
   EXPECT_THAT(pastList->requested, ElementsAre(2));
   EXPECT_THAT(w.events, ElementsAre()) << "no level before its scene is made";
   EXPECT_TRUE(pastList->prepared.empty());
@@ -86,7 +86,7 @@ TEST_F(LevelsPastListTest, AnIndexPastTheListWaitsForItsMadeSceneThenPlaysIt) {
 }
 
 TEST_F(LevelsPastListTest, NoMadeScenePlaysTheListsCycle) {
-  SetUp(3);
+  PlayFrom(3);
   pastList->Answer("");
   w.Settle();
   EXPECT_THAT(w.events, ElementsAre("created3"));
@@ -94,7 +94,7 @@ TEST_F(LevelsPastListTest, NoMadeScenePlaysTheListsCycle) {
 }
 
 TEST_F(LevelsPastListTest, ALevelClearedWhileItsSceneIsMadeGoesAndIgnoresALateAnswer) {
-  SetUp(2);
+  PlayFrom(2);
   w.levels->ClearLevel();
   w.Settle();
   EXPECT_THAT(w.events, ElementsAre("destroying2", "destroyed2"));
