@@ -25,7 +25,9 @@ GeneratedLevelSupply::~GeneratedLevelSupply() {
 }
 
 void GeneratedLevelSupply::Shutdown() {
+  const bool stopped = job_ != nullptr;
   job_.reset();
+  if (stopped) RemoveWorkFiles();
   pending_ = {};
   pendingNumber_ = 0;
   aheadNumber_ = 0;
@@ -42,6 +44,7 @@ bool GeneratedLevelSupply::Available() {
   }
   // One folder per seed: a new seed never plays another's levels.
   cache_ = options_.dataDir / "GeneratedLevels" / std::to_string(seed_);
+  RemoveWorkFiles();
   platform::content::Resources::Get().AddSceneRoot(cache_);
   available_ = true;
   return true;
@@ -136,6 +139,14 @@ void GeneratedLevelSupply::JobEnded() {
     aheadNumber_ = 0;
     if (!Made(ahead) && std::find(failed_.begin(), failed_.end(), ahead) == failed_.end())
       Start(ahead);
+  }
+}
+
+void GeneratedLevelSupply::RemoveWorkFiles() {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(cache_, ec)) {
+    std::error_code ignored;
+    if (entry.path().filename().string().starts_with(".")) fs::remove_all(entry.path(), ignored);
   }
 }
 

@@ -29,7 +29,8 @@ struct GeneratedLevelSupplyOptions {
 // by the level check in a background job (a child process of this program, which lays its
 // files into the cache) while the level before it is played. One job runs at a time. A level
 // whose job fails, or that no candidate passes, is played from the list's cycle instead, with
-// a warning naming why. Made levels stay in the cache, so a restart plays them again at once;
+// a warning naming why; a job still running when the game ends is stopped. Made levels stay in
+// the cache, so a restart plays them again at once;
 // those before the level asked for are removed.
 class GeneratedLevelSupply final : public tarvo::Commons::Levels::LevelsPastList {
  public:
@@ -57,6 +58,8 @@ class GeneratedLevelSupply final : public tarvo::Commons::Levels::LevelsPastList
   void Start(int number);
   void JobEnded();
   void Forget(int beforeNumber);
+  // What jobs stopped midway left in the cache (no job runs).
+  void RemoveWorkFiles();
 
   GeneratedLevelSupplyOptions options_;
   bool seedRead_ = false;

@@ -200,7 +200,9 @@ int MakeGeneratedLevelMain(const GeneratedLevelJob& job, std::ostream& out, std:
   try {
     GeneratedLevelsOptions options;
     options.contentRoot = contentRoot;
-    options.scratch = fs::temp_directory_path() / ("vantor-generated-" + tag);
+    // Inside the folder, so what a job stopped midway leaves is found there (see
+    // GeneratedLevelSupply).
+    options.scratch = dir / (".scratch-" + tag);
     std::optional<GeneratedLevel> level;
     {
       GeneratedLevels generated(options);

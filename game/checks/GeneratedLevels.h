@@ -79,7 +79,8 @@ struct GeneratedLevelJob {
 
 // Checks the candidates of the job's level and lays the accepted one's scene and meshes under
 // its folder (scenes/, meshes/), its scene file last and whole, so a scene file there is a level
-// ready to play. Prints its JSON line; exit code 0 with a level, 1 when no candidate passed, 2
+// ready to play. Its work files are the folder's entries whose names begin with '.', gone when
+// it ends. Prints its JSON line; exit code 0 with a level, 1 when no candidate passed, 2
 // on an error.
 int MakeGeneratedLevelMain(const GeneratedLevelJob& job, std::ostream& out, std::ostream& err);
 

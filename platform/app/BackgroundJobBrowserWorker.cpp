@@ -14,7 +14,7 @@ EM_JS(void, vantor_job_end, (int code, const char* outputs), {
     var entries;
     try { entries = FS.readdir(path); } catch (e) { return; }
     entries.forEach(function(name) {
-      if (name === '.' || name === '..') return;
+      if (name.charAt(0) === '.') return;  // the job's work files
       var child = path + '/' + name;
       if (FS.isDir(FS.stat(child).mode)) { walk(child); return; }
       var data = FS.readFile(child);

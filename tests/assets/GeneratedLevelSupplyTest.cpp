@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "game/checks/GeneratedLevelSupply.h"
@@ -111,6 +112,27 @@ TEST_F(Supply, TheNextLevelIsMadeAheadAndTheOnesBeforeTheLevelAskedForGo) {
   EXPECT_EQ(answer, "Level_22") << "made already: answered at once";
   EXPECT_FALSE(supply->Made(21)) << "a level before the one asked for is not played again";
   EXPECT_FALSE(fs::exists(supply->cache() / "meshes" / "Level_21"));
+}
+
+TEST_F(Supply, AJobStoppedMidwayLeavesNothingInTheCache) {
+  supply->Prepare(20);
+  ASSERT_EQ(supply->Running(), 21);
+  // Polled until the job has work files in the cache, so the stop has something to clear.
+  const auto workFiles = [&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(supply->cache(), ec))
+      if (e.path().filename().string().starts_with(".")) return true;
+    return false;
+  };
+  for (int wait = 0; wait < 20000 && !workFiles(); ++wait)
+    usleep(1000);
+  ASSERT_TRUE(workFiles());
+  supply->Shutdown();
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(supply->cache()))
+    left.push_back(e.path().filename().string());
+  EXPECT_THAT(left, ::testing::IsEmpty());
+  EXPECT_FALSE(supply->Made(21));
 }
 
 }  // namespace
