@@ -106,8 +106,12 @@ void GeneratedLevelSupply::CancelRequest() {
 
 void GeneratedLevelSupply::Start(int number) {
   if (aheadNumber_ == number) aheadNumber_ = 0;
-  // A level asked for goes before one being made ahead.
-  job_.reset();
+  if (job_ != nullptr) {
+    // A level asked for goes before one being made ahead, which is made after it.
+    aheadNumber_ = jobNumber_;
+    job_.reset();
+    RemoveWorkFiles();
+  }
   jobNumber_ = number;
   job_ = std::make_unique<BackgroundJob>(
       options_.program, GeneratedLevelJob{options_.contentRoot, seed_, number, cache_}.Arguments());

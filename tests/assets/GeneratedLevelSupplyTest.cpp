@@ -114,6 +114,20 @@ TEST_F(Supply, TheNextLevelIsMadeAheadAndTheOnesBeforeTheLevelAskedForGo) {
   EXPECT_FALSE(fs::exists(supply->cache() / "meshes" / "Level_21"));
 }
 
+TEST_F(Supply, ALevelAskedForGoesBeforeOneBeingMadeAheadWhichFollowsIt) {
+  supply->Prepare(21);
+  ASSERT_EQ(supply->Running(), 22);
+  std::optional<std::string> answer;
+  supply->RequestScene(20, [&](const std::string& scene) { answer = scene; });
+  EXPECT_EQ(supply->Running(), 21);
+  for (int frame = 0; frame < 100000 && (supply->Running() || !answer); ++frame) {
+    engine.RunFrame();
+    usleep(1000);
+  }
+  EXPECT_EQ(answer, "Level_21");
+  EXPECT_TRUE(supply->Made(22));
+}
+
 TEST_F(Supply, AJobStoppedMidwayLeavesNothingInTheCache) {
   supply->Prepare(20);
   ASSERT_EQ(supply->Running(), 21);
