@@ -12,6 +12,7 @@
 #include "platform/core/Engine.h"
 #include "platform/log/Log.h"
 #include "platform/render/MeshResource.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace vantor::app {
 namespace {
@@ -126,6 +127,19 @@ TEST_F(Supply, ALevelAskedForGoesBeforeOneBeingMadeAheadWhichFollowsIt) {
   }
   EXPECT_EQ(answer, "Level_21");
   EXPECT_TRUE(supply->Made(22));
+}
+
+TEST_F(Supply, PollingARunningJobEachFrameAllocatesNothing) {
+  supply->Prepare(20);
+  int polls = 0;
+  while (supply->Running() && polls < 1000) {
+    const std::size_t before = vantor::testing::AllocationCount();
+    supply->EndFrame();
+    if (!supply->Running()) break;
+    EXPECT_EQ(vantor::testing::AllocationCount(), before);
+    ++polls;
+  }
+  EXPECT_GT(polls, 0);
 }
 
 TEST_F(Supply, AJobStoppedMidwayLeavesNothingInTheCache) {
