@@ -123,7 +123,7 @@ void PerSceneLevelWorld::CreateWorld(int level, ILevelWorldParameters* worldPara
   } else {
     LoadLevelScene(std::move(listed));
   }
-  prepareNext_ = level + 1 >= count && level < std::numeric_limits<int>::max();
+  prepareNext_ = level < std::numeric_limits<int>::max() && level + 1 >= count;
 }
 
 void PerSceneLevelWorld::LoadLevelScene(std::string sceneName) {

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 
@@ -41,7 +43,9 @@ class RecordingPastList final : public LevelsPastList {
 class LevelsPastListTest : public ::testing::Test {
  protected:
   LevelsPastListTest() {
-    made = w.dataDir / "made";
+    // Apart from the world's data folder, which is named by an address another process may share.
+    made = std::filesystem::temp_directory_path() / ("vantor-made-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(made);
     std::filesystem::create_directories(made / "scenes");
     std::filesystem::copy_file(
         std::filesystem::path(VANTOR_COMMONS_FIXTURE) / "scenes" / "Level_A.json",
@@ -49,6 +53,7 @@ class LevelsPastListTest : public ::testing::Test {
     w.resources->AddSceneRoot(made);
     pastList = &w.engine.AddModule<RecordingPastList>();
   }
+  ~LevelsPastListTest() override { std::filesystem::remove_all(made); }
 
   // Sets up the level at `index` from the save.
   void PlayFrom(int index) {
