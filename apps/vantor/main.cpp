@@ -204,9 +204,11 @@ int Main(int argc, char** argv) {
   }
   std::optional<std::filesystem::path> data;
   if (!dataDir.empty()) data = dataDir;
-  if (*checkLevels && *numberOpt)
+  if (*checkLevels && *numberOpt) {
+    platform::BackgroundJob::EndWithParent();
     return CheckedStandardOutput(vantor::app::MakeGeneratedLevelMain(
         {checkContent, generatedSeed, generatedNumber, generatedOut}, std::cout, std::cerr));
+  }
   if (*checkLevels && *generatedOpt)
     return CheckedStandardOutput(vantor::app::CheckGeneratedLevelsMain(
         checkContent, generatedCount, generatedSeed, std::cout, std::cerr));

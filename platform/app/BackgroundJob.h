@@ -18,6 +18,9 @@ class BackgroundJob {
 
   // The program a job of this program runs: the executable of this process.
   static std::filesystem::path ThisProgram();
+  // Called by the job's program as it starts: it ends when the process that started it does,
+  // so a game killed midway leaves no job writing into its data (Linux; elsewhere nothing).
+  static void EndWithParent();
 
   // Starts `program` with `arguments` (without the program's name). The child's error stream
   // is this process's; its standard output is discarded or, with Output::Pipe, readable from

@@ -67,6 +67,9 @@ std::filesystem::path BackgroundJob::ThisProgram() {
   return "index.js";
 }
 
+// A worker ends with its page.
+void BackgroundJob::EndWithParent() {}
+
 BackgroundJob::BackgroundJob(const std::filesystem::path& program,
                              const std::vector<std::string>& arguments, Output output) {
   if (output == Output::Pipe) {

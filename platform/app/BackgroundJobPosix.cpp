@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,13 @@ namespace platform {
 
 std::filesystem::path BackgroundJob::ThisProgram() {
   return "/proc/self/exe";
+}
+
+void BackgroundJob::EndWithParent() {
+  const pid_t parent = getppid();
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The parent ended before the signal was asked for.
+  if (getppid() != parent) _exit(1);
 }
 
 BackgroundJob::BackgroundJob(const std::filesystem::path& program,
