@@ -1,6 +1,7 @@
 #!/bin/sh
-# The soak: plays LEVELS levels (10000 unless given) headless with the autopilot through the
-# level cycle, then checks that every level was completed, that resident memory at the last
+# The soak: plays LEVELS levels (10000 unless given) headless with the autopilot, the twenty
+# hand-made ones and then generated ones (each made by a child process while the level before it
+# is played; 120 levels take about 18 s), then checks that every level was completed, that resident memory at the last
 # level is within 5 % of level 100, and that the save file holds the level index the run reached.
 # Not part of CI; it takes minutes.
 #
