@@ -15,6 +15,7 @@
 #include "game/levels/SceneList.h"
 #include "platform/content/Json.h"
 #include "platform/io/AtomicFile.h"
+#include "platform/io/FileDescriptor.h"
 #include "platform/io/OutputFile.h"
 #include "platform/log/Log.h"
 
@@ -216,12 +217,15 @@ int MakeGeneratedLevelMain(const GeneratedLevelJob& job, std::ostream& out, std:
     // Laid beside the cache and moved in: the meshes first, the scene that names them last.
     fs::remove_all(staging);
     levels::WriteBuiltLevel(level->built, staging);
+    // On disk before the scene names them: a power loss never leaves a scene with torn meshes.
+    platform::io::SyncTree(staging);
     const auto files = level->built.Files();
     const fs::path meshes = files[1].parent_path();
     fs::create_directories(dir / "scenes");
     fs::create_directories((dir / meshes).parent_path());
     fs::remove_all(dir / meshes);
     fs::rename(staging / meshes, dir / meshes);
+    platform::io::SyncDirectory((dir / meshes).parent_path());
     fs::remove_all(staging);
     platform::io::WriteFileAtomically(dir / files[0],
                                       std::as_bytes(std::span(level->built.sceneText)));

@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "platform/io/FileDescriptor.h"
 #include "platform/io/StorageFlush.h"
@@ -105,6 +106,24 @@ void SyncDirectory(const std::filesystem::path& directory) {
   if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != ENOTSUP) {
     ThrowIoError("sync directory", directory, errno);
   }
+}
+
+void SyncTree(const std::filesystem::path& root) {
+  std::vector<std::filesystem::path> directories{root};
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.is_directory()) {
+      directories.push_back(entry.path());
+      continue;
+    }
+    // Opening a FIFO would wait for a writer; only regular files hold written data.
+    if (!entry.is_regular_file()) continue;
+    FileDescriptor fd(::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.get() < 0) ThrowIoError("open", entry.path(), errno);
+    if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != ENOTSUP)
+      ThrowIoError("sync", entry.path(), errno);
+  }
+  for (const auto& directory : directories)
+    SyncDirectory(directory);
 }
 
 void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::byte> bytes) {

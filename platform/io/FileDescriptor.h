@@ -48,6 +48,10 @@ inline void WriteAll(int fd, std::span<const std::byte> bytes, const std::filesy
 // Syncs a directory so that a rename or a new entry in it survives a power loss.
 void SyncDirectory(const std::filesystem::path& directory);
 
+// Syncs every file and directory under `root`, and `root` itself, so that a tree written with
+// plain writes and then renamed into place survives a power loss whole.
+void SyncTree(const std::filesystem::path& root);
+
 // The directory holding `path` ("." for a bare file name).
 std::filesystem::path DirectoryOf(const std::filesystem::path& path);
 

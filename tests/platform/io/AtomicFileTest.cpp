@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/io/FileDescriptor.h"
 #include "tests/platform/io/SaveMapTestSupport.h"
 
 namespace platform::io {
@@ -169,6 +170,18 @@ TEST_F(AtomicFileTest, ReadFileReadsLargeFilesWhole) {
 TEST_F(AtomicFileTest, ReadFileErrorsNamePathAndReason) {
   ExpectIoError([&] { ReadFile(Target()); }, {Target().string(), std::strerror(ENOENT)});
   ExpectIoError([&] { ReadFile(dir_.path()); }, {dir_.path().string(), std::strerror(EISDIR)});
+}
+
+TEST_F(AtomicFileTest, SyncTreePassesOverWhatHoldsNoWrittenDataAndNamesAMissingFile) {
+  const auto root = dir_.path() / "level";
+  std::filesystem::create_directories(root / "meshes" / "Road");
+  WriteFileAtomically(root / "meshes" / "Road" / "Road.glb", ToBytes("glb"));
+  // A FIFO opened for reading would wait for a writer for ever.
+  ASSERT_EQ(::mkfifo((root / "meshes" / "pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", root / "zero");
+  SyncTree(root);
+  EXPECT_EQ(ReadFile(root / "meshes" / "Road" / "Road.glb"), ToBytes("glb"));
+  EXPECT_THROW(SyncTree(dir_.path() / "missing"), std::filesystem::filesystem_error);
 }
 
 TEST_F(AtomicFileTest, FileExistsForAnyEntry) {
