@@ -577,10 +577,13 @@ void Renderer::DrawQuads(const std::vector<Quad>& quads, QuadStyle style) {
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
+  // The frame's alpha stays as the meshes and the sky left it, opaque: a quad blended into it
+  // would leave the picture see-through where it is faint, and a page, an image viewer or a
+  // compositor showing the frame over something else would show that through it.
   if (style == QuadStyle::Glow)
-    glBlendFunc(GL_ONE, GL_ONE);
+    glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
   else
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-1.0f, -4.0f);
   glUseProgram(quadProgram_);

@@ -393,6 +393,50 @@ TEST_F(RenderModuleTest, ACoveringEffectFadesIntoTheGroundWithoutAStraightEdge) 
   EXPECT_GT(testing::LongestStraightEdge(Capture(size), without, kStep), 20);
 }
 
+// A barrel's blast as the game plays it: a covering fire dome with an additive flash at its
+// heart, a few frames after it went off. Seen over any page (an image viewer, the browser's canvas
+// over its page), it fades out from its core with no ring where the flash's quad ends, and the
+// frame stays opaque under it.
+TEST_F(RenderModuleTest, ABlastFadesOutFromItsCoreWithoutARim) {
+  const glm::ivec2 size(480, 360);
+  AddShape(PrimitiveShape::Box, {0, -0.5f, 10}, {0.3f, 0.4f, 0.6f, 1}, {60, 1, 60}).castShadows =
+      false;
+  camera->transform().SetPosition({0, 3.0f, 0});
+  camera->transform().SetRotation(math::Euler({35, 0, 0}));
+  const glm::vec3 centre(0, 0.4f, 5);
+  auto& fire = engine.CreateGameObject("Fire", &scene).AddComponent<ParticleEffect>();
+  fire.transform().SetPosition(centre);
+  fire.startColor = {1.0f, 0.5f, 0.12f, 0.9f};
+  fire.startSize = 3.0f;
+  fire.additive = false;
+  auto& flash = engine.CreateGameObject("Flash", &scene).AddComponent<ParticleEffect>();
+  flash.transform().SetPosition(centre);
+  flash.startColor = {1.0f, 0.8f, 0.25f, 1.0f};
+  flash.startSize = 1.6f;
+  const Image without = Capture(size);
+  fire.Play();
+  flash.Play();
+  engine.RunFrames(7);
+  const Image with = Capture(size);
+  const glm::vec3 v = camera->WorldToViewportPoint(centre, 4.0f / 3.0f);
+  const glm::ivec2 core(static_cast<int>(v.x * size.x), static_cast<int>((1.0f - v.y) * size.y));
+  ASSERT_GT(Brightness(with.At(core.x, core.y)), Brightness(without.At(core.x, core.y)) + 200)
+      << "the blast shows";
+  int translucent = 0;
+  for (int y = 0; y < size.y; ++y)
+    for (int x = 0; x < size.x; ++x)
+      translucent += with.At(x, y).a != 255 ? 1 : 0;
+  EXPECT_EQ(0, translucent) << "pixels the blast left see-through";
+  // Where the flash's light runs into white the colour changes by up to 30 a pixel here; the ring a
+  // see-through rim leaves over a page steps by 100 and more.
+  constexpr int kStep = 48;
+  for (const glm::vec3 page : {glm::vec3(255.0f), glm::vec3(0.0f), glm::vec3(40, 90, 160)}) {
+    SCOPED_TRACE(::testing::Message()
+                 << "over a page of " << page.r << ", " << page.g << ", " << page.b);
+    EXPECT_LT(testing::LargestRadialStep(with, core, 110, page), kStep);
+  }
+}
+
 TEST_F(RenderModuleTest, ShadowCasterDarkensTheGroundUnderIt) {
   const glm::ivec2 size(160, 120);
   camera->transform().SetPosition({0, 4, 0});
