@@ -217,6 +217,15 @@ Bounds WorldBounds(const Bounds& local, const glm::mat4& localToWorld) {
   return {glm::vec3(localToWorld * glm::vec4(local.center, 1.0f)), absolute * local.extents};
 }
 
+// Whether a box lies wholly on the outer side of one of the planes.
+bool Outside(const Bounds& box, const glm::vec4 (&planes)[6]) {
+  for (const glm::vec4& p : planes) {
+    const glm::vec3 n(p);
+    if (glm::dot(n, box.center) + p.w < -glm::dot(glm::abs(n), box.extents)) return true;
+  }
+  return false;
+}
+
 // Distance from a point to the nearest point of a box (0 inside it).
 float DistanceTo(const Bounds& box, const glm::vec3& point) {
   return glm::length(glm::max(glm::abs(point - box.center) - box.extents, glm::vec3(0.0f)));
@@ -305,6 +314,14 @@ Renderer::~Renderer() {
 void Renderer::Begin(const FrameCamera& camera, const RenderEnvironment& environment,
                      const glm::vec3& sunDirection, const glm::vec3& sunColor) {
   camera_ = camera;
+  // The clip volume −w ≤ x, y, z ≤ w, as planes in the world: the fourth row of the view
+  // projection plus or minus each of the others.
+  const glm::mat4 m = glm::transpose(camera.projection * camera.view);
+  for (int axis = 0; axis < 3; ++axis) {
+    frustum_[2 * axis] = m[3] + m[axis];
+    frustum_[2 * axis + 1] = m[3] - m[axis];
+  }
+  culled_ = 0;
   environment_ = environment;
   const float length = glm::length(sunDirection);
   sunDirection_ = length > 1e-5f ? sunDirection / length : glm::vec3(0, -1, 0);
@@ -410,6 +427,11 @@ void Renderer::DrawMesh(const std::shared_ptr<const Mesh>& mesh, const glm::mat4
                       : glm::determinant(linear) < 0 ? Faces::Mirrored
                                                      : Faces::Front;
   const Bounds world = WorldBounds(mesh->bounds(), localToWorld);
+  // Uploaded all the same, so a mesh that comes into view later costs its frame nothing.
+  if (Outside(world, frustum_)) {
+    culled_ += mesh->subMeshCount();
+    return;
+  }
   const bool backdrop = 2.0f * glm::max(world.extents.x, world.extents.z) > kBackdropSize;
   const float distance = DistanceTo(world, camera_.position);
   const std::uint64_t group = static_cast<std::uint64_t>(slot) << kSlotShift |
@@ -447,6 +469,7 @@ void Renderer::End(unsigned framebuffer, glm::ivec2 size) {
   const std::size_t uploaded = stats_.uploadedMeshes;
   stats_ = {};
   stats_.uploadedMeshes = uploaded;
+  stats_.culled = culled_;
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, size.x, size.y);
   glDisable(GL_CULL_FACE);

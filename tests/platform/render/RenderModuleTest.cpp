@@ -119,6 +119,36 @@ TEST_F(RenderModuleTest, NothingBehindTheCameraIsDrawn) {
   EXPECT_GT(CountRed(Capture(size)), 50) << "the same shape in front is seen";
 }
 
+// Boxes of 1 m seen from the origin along +z at 160 × 120, where the view is 7.7 m to either side
+// and 5.8 m up and down at 10 m.
+TEST_F(RenderModuleTest, MeshesWhollyOutsideTheViewAreLeftOutAndTheRestDrawn) {
+  struct Case {
+    const char* where;
+    glm::vec3 position;
+    glm::vec3 size;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"ahead", {0, 0, 10}, glm::vec3(1.0f), true},
+      {"behind", {0, 0, -5}, glm::vec3(1.0f), false},
+      {"right of the view", {9, 0, 10}, glm::vec3(1.0f), false},
+      {"left, a corner inside", {-8.1f, 0, 10}, glm::vec3(1.0f), true},
+      {"above", {0, 7, 10}, glm::vec3(1.0f), false},
+      {"below, a corner inside", {0, -6.2f, 10}, glm::vec3(1.0f), true},
+      {"around the camera", {0, 0, 0}, glm::vec3(30.0f), true},
+      {"past the far plane", {0, 0, 2000}, glm::vec3(1.0f), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    MeshRenderer& shape = AddShape(PrimitiveShape::Box, c.position, {1, 0, 0, 1}, c.size);
+    shape.castShadows = false;
+    module->DrawFrame();
+    EXPECT_EQ(c.drawn ? 1 : 0, module->stats().meshInstances);
+    EXPECT_EQ(c.drawn ? 0 : 1, module->stats().culled);
+    shape.gameObject().SetActive(false);
+  }
+}
+
 TEST_F(RenderModuleTest, TwoSizesShowTheSameFraming) {
   AddShape(PrimitiveShape::Box, {1.5f, 1.0f, 9}, {1, 0, 0, 1});
   camera->transform().SetPosition({0, 0.5f, 0});
@@ -257,7 +287,7 @@ TEST_F(RenderModuleTest, DrawCallsGrowWithMeshesNotWithObjects) {
 TEST_F(RenderModuleTest, AFrameAllocatesNothingOnceWarm) {
   for (int i = 0; i < 200; ++i)
     AddShape(static_cast<PrimitiveShape>(i % 6),
-             {static_cast<float>(i % 20) - 10.0f, 0.5f, 5.0f + static_cast<float>(i / 20)},
+             {static_cast<float>(i % 20) - 10.0f, 0.5f, 20.0f + static_cast<float>(i / 20)},
              {0.2f * static_cast<float>(i % 5), 0.5f, 0.8f, 1.0f});
   for (const bool additive : {true, false}) {
     auto& effect = engine.CreateGameObject("Burst", &scene).AddComponent<ParticleEffect>();
