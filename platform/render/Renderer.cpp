@@ -51,7 +51,7 @@ uniform mat4 uViewProjection;
 uniform vec3 uCameraPosition;
 out vec3 vNormal;
 out vec3 vIncident;
-out vec3 vColor;
+flat out vec3 vColor;  // one per instance: nothing to interpolate
 void main() {
   vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
   vIncident = world.xyz - uCameraPosition;
@@ -65,11 +65,11 @@ constexpr const char* kMeshFragment = R"(#version 300 es
 precision highp float;
 in vec3 vNormal;
 in vec3 vIncident;
-in vec3 vColor;
+flat in vec3 vColor;
 uniform vec3 uToLight;    // towards the sun, over 1.25: the light wraps a quarter past the side
 uniform vec3 uLightColor; // times 0.7
-uniform vec3 uAmbientSky;
-uniform vec3 uAmbientGround;
+uniform vec3 uAmbientMiddle;  // halfway between the ground's and the sky's ambient light
+uniform vec3 uAmbientRise;    // half the way from the ground's to the sky's
 uniform vec3 uFogColor;
 uniform vec2 uFog;  // metres where fog begins, 1 / metres over which it thickens (0: no fog)
 out vec4 fragColor;
@@ -80,7 +80,7 @@ void main() {
   // Open meshes (track surfaces) are seen from both sides.
   n = faceforward(n, vIncident, n);
   float wrap = clamp(dot(n, uToLight) + 0.2, 0.0, 1.0);
-  vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+  vec3 ambient = uAmbientMiddle + uAmbientRise * n.y;
   vec3 lit = vColor * (ambient + uLightColor * wrap);
   float fog = clamp((length(vIncident) - uFog.x) * uFog.y, 0.0, 1.0);
   fragColor = vec4(mix(lit, uFogColor, fog * fog), 1.0);
@@ -164,8 +164,8 @@ in float vRise;
 uniform highp int uStyle;
 out vec4 fragColor;
 void main() {
-  float r = length(vCorner);
-  if (r > 1.0) discard;
+  // Every style fades to nothing at r = 1, so the corners past it blend in nothing.
+  float r = min(length(vCorner), 1.0);
   // Nothing left where the quad meets the ground, so no straight cut shows there.
   float ground = smoothstep(0.0, 1.0, vRise);
   if (uStyle == 2) {
@@ -545,10 +545,12 @@ void Renderer::DrawMeshes() {
   const glm::vec3 lightColor = sunColor_ * 0.7f;
   glUniform3fv(Uniform(meshProgram_, "uToLight"), 1, glm::value_ptr(toLight));
   glUniform3fv(Uniform(meshProgram_, "uLightColor"), 1, glm::value_ptr(lightColor));
-  glUniform3fv(Uniform(meshProgram_, "uAmbientSky"), 1,
-               glm::value_ptr(environment_.ambientSkyColor));
-  glUniform3fv(Uniform(meshProgram_, "uAmbientGround"), 1,
-               glm::value_ptr(environment_.ambientGroundColor));
+  const glm::vec3 ambientMiddle =
+      0.5f * (environment_.ambientSkyColor + environment_.ambientGroundColor);
+  const glm::vec3 ambientRise =
+      0.5f * (environment_.ambientSkyColor - environment_.ambientGroundColor);
+  glUniform3fv(Uniform(meshProgram_, "uAmbientMiddle"), 1, glm::value_ptr(ambientMiddle));
+  glUniform3fv(Uniform(meshProgram_, "uAmbientRise"), 1, glm::value_ptr(ambientRise));
   glUniform3fv(Uniform(meshProgram_, "uFogColor"), 1, glm::value_ptr(environment_.fogColor));
   const float fogRange = environment_.fogEnd - environment_.fogStart;
   glUniform2f(Uniform(meshProgram_, "uFog"), environment_.fogStart,
