@@ -93,24 +93,27 @@ void main() {
 constexpr const char* kSkyVertex = R"(#version 300 es
 uniform vec2 uCorners[5];
 uniform mat4 uInverseViewProjection;
-out vec4 vFar;
+uniform vec3 uCameraPosition;
+// The ray from the camera to the far plane, times the far point's w: unlike the point itself it
+// runs linearly across the view, so fragments need not divide, and w has one sign over the view.
+out vec3 vRay;
 void main() {
   vec2 p = uCorners[gl_VertexID];
-  vFar = uInverseViewProjection * vec4(p, 1.0, 1.0);
+  vec4 far = uInverseViewProjection * vec4(p, 1.0, 1.0);
+  vRay = (far.xyz - uCameraPosition * far.w) * sign(far.w);
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 constexpr const char* kSkyFragment = R"(#version 300 es
 precision highp float;
-in vec4 vFar;
-uniform vec3 uCameraPosition;
+in vec3 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 out vec4 fragColor;
 void main() {
-  vec3 dir = normalize(vFar.xyz / vFar.w - uCameraPosition);
-  float t = pow(clamp(dir.y, 0.0, 1.0), 0.6);
+  float rise = vRay.y * inversesqrt(dot(vRay, vRay));
+  float t = pow(clamp(rise, 0.0, 1.0), 0.6);
   fragColor = vec4(mix(uHorizon, uTop, t), 1.0);
 }
 )";
