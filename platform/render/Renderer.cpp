@@ -51,7 +51,7 @@ uniform mat4 uViewProjection;
 uniform vec3 uCameraPosition;
 out vec3 vNormal;
 out vec3 vIncident;
-out vec3 vColor;
+flat out vec3 vColor;  // one per instance: nothing to interpolate
 void main() {
   vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
   vIncident = world.xyz - uCameraPosition;
@@ -65,11 +65,11 @@ constexpr const char* kMeshFragment = R"(#version 300 es
 precision highp float;
 in vec3 vNormal;
 in vec3 vIncident;
-in vec3 vColor;
+flat in vec3 vColor;
 uniform vec3 uToLight;    // towards the sun, over 1.25: the light wraps a quarter past the side
 uniform vec3 uLightColor; // times 0.7
-uniform vec3 uAmbientSky;
-uniform vec3 uAmbientGround;
+uniform vec3 uAmbientMiddle;  // halfway between the ground's and the sky's ambient light
+uniform vec3 uAmbientRise;    // half the way from the ground's to the sky's
 uniform vec3 uFogColor;
 uniform vec2 uFog;  // metres where fog begins, 1 / metres over which it thickens (0: no fog)
 out vec4 fragColor;
@@ -80,7 +80,7 @@ void main() {
   // Open meshes (track surfaces) are seen from both sides.
   n = faceforward(n, vIncident, n);
   float wrap = clamp(dot(n, uToLight) + 0.2, 0.0, 1.0);
-  vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+  vec3 ambient = uAmbientMiddle + uAmbientRise * n.y;
   vec3 lit = vColor * (ambient + uLightColor * wrap);
   float fog = clamp((length(vIncident) - uFog.x) * uFog.y, 0.0, 1.0);
   fragColor = vec4(mix(lit, uFogColor, fog * fog), 1.0);
@@ -93,24 +93,27 @@ void main() {
 constexpr const char* kSkyVertex = R"(#version 300 es
 uniform vec2 uCorners[5];
 uniform mat4 uInverseViewProjection;
-out vec4 vFar;
+uniform vec3 uCameraPosition;
+// The ray from the camera to the far plane, times the far point's w: unlike the point itself it
+// runs linearly across the view, so fragments need not divide, and w has one sign over the view.
+out vec3 vRay;
 void main() {
   vec2 p = uCorners[gl_VertexID];
-  vFar = uInverseViewProjection * vec4(p, 1.0, 1.0);
+  vec4 far = uInverseViewProjection * vec4(p, 1.0, 1.0);
+  vRay = (far.xyz - uCameraPosition * far.w) * sign(far.w);
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 constexpr const char* kSkyFragment = R"(#version 300 es
 precision highp float;
-in vec4 vFar;
-uniform vec3 uCameraPosition;
+in vec3 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 out vec4 fragColor;
 void main() {
-  vec3 dir = normalize(vFar.xyz / vFar.w - uCameraPosition);
-  float t = pow(clamp(dir.y, 0.0, 1.0), 0.6);
+  float rise = vRay.y * inversesqrt(dot(vRay, vRay));
+  float t = pow(clamp(rise, 0.0, 1.0), 0.6);
   fragColor = vec4(mix(uHorizon, uTop, t), 1.0);
 }
 )";
@@ -164,8 +167,8 @@ in float vRise;
 uniform highp int uStyle;
 out vec4 fragColor;
 void main() {
-  float r = length(vCorner);
-  if (r > 1.0) discard;
+  // Every style fades to nothing at r = 1, so the corners past it blend in nothing.
+  float r = min(length(vCorner), 1.0);
   // Nothing left where the quad meets the ground, so no straight cut shows there.
   float ground = smoothstep(0.0, 1.0, vRise);
   if (uStyle == 2) {
@@ -215,6 +218,15 @@ Bounds WorldBounds(const Bounds& local, const glm::mat4& localToWorld) {
   const glm::mat3 m(localToWorld);
   const glm::mat3 absolute(glm::abs(m[0]), glm::abs(m[1]), glm::abs(m[2]));
   return {glm::vec3(localToWorld * glm::vec4(local.center, 1.0f)), absolute * local.extents};
+}
+
+// Whether a box lies wholly on the outer side of one of the planes.
+bool Outside(const Bounds& box, const glm::vec4 (&planes)[6]) {
+  for (const glm::vec4& p : planes) {
+    const glm::vec3 n(p);
+    if (glm::dot(n, box.center) + p.w < -glm::dot(glm::abs(n), box.extents)) return true;
+  }
+  return false;
 }
 
 // Distance from a point to the nearest point of a box (0 inside it).
@@ -305,6 +317,14 @@ Renderer::~Renderer() {
 void Renderer::Begin(const FrameCamera& camera, const RenderEnvironment& environment,
                      const glm::vec3& sunDirection, const glm::vec3& sunColor) {
   camera_ = camera;
+  // The clip volume −w ≤ x, y, z ≤ w, as planes in the world: the fourth row of the view
+  // projection plus or minus each of the others.
+  const glm::mat4 m = glm::transpose(camera.projection * camera.view);
+  for (int axis = 0; axis < 3; ++axis) {
+    frustum_[2 * axis] = m[3] + m[axis];
+    frustum_[2 * axis + 1] = m[3] - m[axis];
+  }
+  culled_ = 0;
   environment_ = environment;
   const float length = glm::length(sunDirection);
   sunDirection_ = length > 1e-5f ? sunDirection / length : glm::vec3(0, -1, 0);
@@ -410,6 +430,11 @@ void Renderer::DrawMesh(const std::shared_ptr<const Mesh>& mesh, const glm::mat4
                       : glm::determinant(linear) < 0 ? Faces::Mirrored
                                                      : Faces::Front;
   const Bounds world = WorldBounds(mesh->bounds(), localToWorld);
+  // Uploaded all the same, so a mesh that comes into view later costs its frame nothing.
+  if (Outside(world, frustum_)) {
+    culled_ += mesh->subMeshCount();
+    return;
+  }
   const bool backdrop = 2.0f * glm::max(world.extents.x, world.extents.z) > kBackdropSize;
   const float distance = DistanceTo(world, camera_.position);
   const std::uint64_t group = static_cast<std::uint64_t>(slot) << kSlotShift |
@@ -447,6 +472,7 @@ void Renderer::End(unsigned framebuffer, glm::ivec2 size) {
   const std::size_t uploaded = stats_.uploadedMeshes;
   stats_ = {};
   stats_.uploadedMeshes = uploaded;
+  stats_.culled = culled_;
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, size.x, size.y);
   glDisable(GL_CULL_FACE);
@@ -522,10 +548,12 @@ void Renderer::DrawMeshes() {
   const glm::vec3 lightColor = sunColor_ * 0.7f;
   glUniform3fv(Uniform(meshProgram_, "uToLight"), 1, glm::value_ptr(toLight));
   glUniform3fv(Uniform(meshProgram_, "uLightColor"), 1, glm::value_ptr(lightColor));
-  glUniform3fv(Uniform(meshProgram_, "uAmbientSky"), 1,
-               glm::value_ptr(environment_.ambientSkyColor));
-  glUniform3fv(Uniform(meshProgram_, "uAmbientGround"), 1,
-               glm::value_ptr(environment_.ambientGroundColor));
+  const glm::vec3 ambientMiddle =
+      0.5f * (environment_.ambientSkyColor + environment_.ambientGroundColor);
+  const glm::vec3 ambientRise =
+      0.5f * (environment_.ambientSkyColor - environment_.ambientGroundColor);
+  glUniform3fv(Uniform(meshProgram_, "uAmbientMiddle"), 1, glm::value_ptr(ambientMiddle));
+  glUniform3fv(Uniform(meshProgram_, "uAmbientRise"), 1, glm::value_ptr(ambientRise));
   glUniform3fv(Uniform(meshProgram_, "uFogColor"), 1, glm::value_ptr(environment_.fogColor));
   const float fogRange = environment_.fogEnd - environment_.fogStart;
   glUniform2f(Uniform(meshProgram_, "uFog"), environment_.fogStart,
@@ -577,10 +605,13 @@ void Renderer::DrawQuads(const std::vector<Quad>& quads, QuadStyle style) {
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
+  // The frame's alpha stays as the meshes and the sky left it, opaque: a quad blended into it
+  // would leave the picture see-through where it is faint, and a page, an image viewer or a
+  // compositor showing the frame over something else would show that through it.
   if (style == QuadStyle::Glow)
-    glBlendFunc(GL_ONE, GL_ONE);
+    glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
   else
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-1.0f, -4.0f);
   glUseProgram(quadProgram_);

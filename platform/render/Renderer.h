@@ -17,6 +17,7 @@ struct RenderStats {
   int drawCalls = 0;      // GL draw calls, sky and effects included
   int meshInstances = 0;  // submeshes drawn
   int batches = 0;        // instanced draws of meshes (one per mesh and submesh in view)
+  int culled = 0;         // submeshes left out: their bounds lie outside the view
   std::size_t triangles = 0;
   std::size_t uploadedMeshes = 0;  // meshes living on the GPU
 };
@@ -51,7 +52,8 @@ class Renderer {
   // Starts collecting a frame. `sunDirection`: world direction the light travels.
   void Begin(const FrameCamera& camera, const RenderEnvironment& environment,
              const glm::vec3& sunDirection, const glm::vec3& sunColor);
-  // Each submesh k takes colors[min(k, count − 1)]; count 0 draws light grey. Only the side a
+  // Each submesh k takes colors[min(k, count − 1)]; count 0 draws light grey. A mesh whose
+  // bounds lie wholly outside the view is left out. Only the side a
   // triangle's winding faces is drawn (clockwise seen from the front, the way the primitives and
   // generators wind outwards), unless the mesh is `doubleSided` (an open surface seen from both
   // sides). A mirroring transform keeps the same side visible.
@@ -102,9 +104,11 @@ class Renderer {
   std::vector<Quad> shadows_, discs_, billboards_;
 
   FrameCamera camera_;
+  glm::vec4 frustum_[6];  // planes of the view (world), inside where dot(xyz, p) + w ≥ 0
   RenderEnvironment environment_;
   glm::vec3 sunDirection_{0, -1, 0}, sunColor_{1.0f};
   RenderStats stats_;
+  int culled_ = 0;  // in the frame being collected
 };
 
 }  // namespace platform

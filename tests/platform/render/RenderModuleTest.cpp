@@ -119,6 +119,36 @@ TEST_F(RenderModuleTest, NothingBehindTheCameraIsDrawn) {
   EXPECT_GT(CountRed(Capture(size)), 50) << "the same shape in front is seen";
 }
 
+// Boxes of 1 m seen from the origin along +z at 160 × 120, where the view is 7.7 m to either side
+// and 5.8 m up and down at 10 m.
+TEST_F(RenderModuleTest, MeshesWhollyOutsideTheViewAreLeftOutAndTheRestDrawn) {
+  struct Case {
+    const char* where;
+    glm::vec3 position;
+    glm::vec3 size;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"ahead", {0, 0, 10}, glm::vec3(1.0f), true},
+      {"behind", {0, 0, -5}, glm::vec3(1.0f), false},
+      {"right of the view", {9, 0, 10}, glm::vec3(1.0f), false},
+      {"left, a corner inside", {-8.1f, 0, 10}, glm::vec3(1.0f), true},
+      {"above", {0, 7, 10}, glm::vec3(1.0f), false},
+      {"below, a corner inside", {0, -6.2f, 10}, glm::vec3(1.0f), true},
+      {"around the camera", {0, 0, 0}, glm::vec3(30.0f), true},
+      {"past the far plane", {0, 0, 2000}, glm::vec3(1.0f), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    MeshRenderer& shape = AddShape(PrimitiveShape::Box, c.position, {1, 0, 0, 1}, c.size);
+    shape.castShadows = false;
+    module->DrawFrame();
+    EXPECT_EQ(c.drawn ? 1 : 0, module->stats().meshInstances);
+    EXPECT_EQ(c.drawn ? 0 : 1, module->stats().culled);
+    shape.gameObject().SetActive(false);
+  }
+}
+
 TEST_F(RenderModuleTest, TwoSizesShowTheSameFraming) {
   AddShape(PrimitiveShape::Box, {1.5f, 1.0f, 9}, {1, 0, 0, 1});
   camera->transform().SetPosition({0, 0.5f, 0});
@@ -257,7 +287,7 @@ TEST_F(RenderModuleTest, DrawCallsGrowWithMeshesNotWithObjects) {
 TEST_F(RenderModuleTest, AFrameAllocatesNothingOnceWarm) {
   for (int i = 0; i < 200; ++i)
     AddShape(static_cast<PrimitiveShape>(i % 6),
-             {static_cast<float>(i % 20) - 10.0f, 0.5f, 5.0f + static_cast<float>(i / 20)},
+             {static_cast<float>(i % 20) - 10.0f, 0.5f, 20.0f + static_cast<float>(i / 20)},
              {0.2f * static_cast<float>(i % 5), 0.5f, 0.8f, 1.0f});
   for (const bool additive : {true, false}) {
     auto& effect = engine.CreateGameObject("Burst", &scene).AddComponent<ParticleEffect>();
@@ -391,6 +421,50 @@ TEST_F(RenderModuleTest, ACoveringEffectFadesIntoTheGroundWithoutAStraightEdge) 
   // the checks above look for.
   module->findShadowSurface = [](const glm::vec3&, SurfaceHit&) { return false; };
   EXPECT_GT(testing::LongestStraightEdge(Capture(size), without, kStep), 20);
+}
+
+// A barrel's blast as the game plays it: a covering fire dome with an additive flash at its
+// heart, a few frames after it went off. Seen over any page (an image viewer, the browser's canvas
+// over its page), it fades out from its core with no ring where the flash's quad ends, and the
+// frame stays opaque under it.
+TEST_F(RenderModuleTest, ABlastFadesOutFromItsCoreWithoutARim) {
+  const glm::ivec2 size(480, 360);
+  AddShape(PrimitiveShape::Box, {0, -0.5f, 10}, {0.3f, 0.4f, 0.6f, 1}, {60, 1, 60}).castShadows =
+      false;
+  camera->transform().SetPosition({0, 3.0f, 0});
+  camera->transform().SetRotation(math::Euler({35, 0, 0}));
+  const glm::vec3 centre(0, 0.4f, 5);
+  auto& fire = engine.CreateGameObject("Fire", &scene).AddComponent<ParticleEffect>();
+  fire.transform().SetPosition(centre);
+  fire.startColor = {1.0f, 0.5f, 0.12f, 0.9f};
+  fire.startSize = 3.0f;
+  fire.additive = false;
+  auto& flash = engine.CreateGameObject("Flash", &scene).AddComponent<ParticleEffect>();
+  flash.transform().SetPosition(centre);
+  flash.startColor = {1.0f, 0.8f, 0.25f, 1.0f};
+  flash.startSize = 1.6f;
+  const Image without = Capture(size);
+  fire.Play();
+  flash.Play();
+  engine.RunFrames(7);
+  const Image with = Capture(size);
+  const glm::vec3 v = camera->WorldToViewportPoint(centre, 4.0f / 3.0f);
+  const glm::ivec2 core(static_cast<int>(v.x * size.x), static_cast<int>((1.0f - v.y) * size.y));
+  ASSERT_GT(Brightness(with.At(core.x, core.y)), Brightness(without.At(core.x, core.y)) + 200)
+      << "the blast shows";
+  int translucent = 0;
+  for (int y = 0; y < size.y; ++y)
+    for (int x = 0; x < size.x; ++x)
+      translucent += with.At(x, y).a != 255 ? 1 : 0;
+  EXPECT_EQ(0, translucent) << "pixels the blast left see-through";
+  // Where the flash's light runs into white the colour changes by up to 30 a pixel here; the ring a
+  // see-through rim leaves over a page steps by 100 and more.
+  constexpr int kStep = 48;
+  for (const glm::vec3 page : {glm::vec3(255.0f), glm::vec3(0.0f), glm::vec3(40, 90, 160)}) {
+    SCOPED_TRACE(::testing::Message()
+                 << "over a page of " << page.r << ", " << page.g << ", " << page.b);
+    EXPECT_LT(testing::LargestRadialStep(with, core, 110, page), kStep);
+  }
 }
 
 TEST_F(RenderModuleTest, ShadowCasterDarkensTheGroundUnderIt) {

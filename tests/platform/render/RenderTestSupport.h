@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -47,6 +48,35 @@ inline int LongestStraightEdge(const Image& with, const Image& without, int step
     }
   }
   return longest;
+}
+
+// The largest change, in any channel from one pixel to the next, along 64 rays from `centre` out
+// to `radius` pixels, of the picture as a viewer shows it over a `page` colour (0…255 each): its
+// colour weighed by its alpha over the page. A glow that fades out changes a little a pixel; a
+// rim, in the colour or in what the alpha lets through, is one big step.
+inline int LargestRadialStep(const Image& image, glm::ivec2 centre, int radius,
+                             const glm::vec3& page) {
+  auto shown = [&](int x, int y) {
+    const glm::vec4 c(image.At(x, y));
+    const float a = c.a / 255.0f;
+    return glm::vec3(c) * a + page * (1.0f - a);
+  };
+  float largest = 0.0f;
+  constexpr int kRays = 64;
+  for (int ray = 0; ray < kRays; ++ray) {
+    const float angle = 6.2831853f * static_cast<float>(ray) / kRays;
+    const glm::vec2 direction(std::cos(angle), std::sin(angle));
+    glm::ivec2 last = centre;
+    for (int r = 1; r <= radius; ++r) {
+      const glm::ivec2 p = centre + glm::ivec2(glm::round(direction * static_cast<float>(r)));
+      if (p.x < 0 || p.y < 0 || p.x >= image.width || p.y >= image.height) break;
+      if (p == last) continue;
+      const glm::vec3 step = glm::abs(shown(p.x, p.y) - shown(last.x, last.y));
+      largest = std::max({largest, step.r, step.g, step.b});
+      last = p;
+    }
+  }
+  return static_cast<int>(std::lround(largest));
 }
 
 }  // namespace platform::testing
