@@ -8,9 +8,9 @@
 //   (the wall time spent in GameSession::Step, which both builds log), with the page's drawing
 //   apart (a virtual-clock page draws the last frame of each 40 ms slice);
 // - one frame of a level at 540x960 with 4 samples a pixel, drawn to its end (glFinish) again and
-//   again: the page's canvas in chromium's software WebGL (`?time-draws=N&at=S`) against the
-//   desktop's off-screen picture with Mesa (`--capture --at S --time-draws N`), the same moment of
-//   the same run.
+//   again: the page's canvas (`?time-draws=N&at=S`) against the desktop's off-screen picture with
+//   Mesa (`--capture --at S --time-draws N`), the same moment of the same run; the page drawn by
+//   Mesa too (chromium's ANGLE over the system's GL), and by the browser tests' SwiftShader.
 // Usage: node bench/web/measure.mjs [--levels N] [--runs N] [--at SECONDS] [--draws N] [--no-frame]
 // (after ./scripts/web-build.sh and the release build). Prints one JSON object.
 import { execFileSync } from "node:child_process";
@@ -49,11 +49,19 @@ const server = http.createServer((request, response) => {
 });
 await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
 const base = `http://127.0.0.1:${server.address().port}/`;
-const args = ["--headless=new", "--use-gl=angle", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-  "--ignore-gpu-blocklist", "--disable-background-networking", "--disable-component-update",
-  "--disable-sync", "--no-first-run", `--user-data-dir=${fs.mkdtempSync(path.join(os.tmpdir(), "vantor-m-"))}`];
-if (process.getuid() === 0) args.push("--no-sandbox");
-const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", args, headless: true });
+// `gl`: chromium's GL backend. SwiftShader is what the browser tests use; ANGLE over the system's
+// GL draws with Mesa's llvmpipe, the rasterizer of the desktop's off-screen picture, so the
+// level frame compares the page's own cost and not two software rasterizers.
+async function launch(gl) {
+  const args = ["--headless=new", ...gl,
+    "--ignore-gpu-blocklist", "--disable-background-networking", "--disable-component-update",
+    "--disable-sync", "--no-first-run", `--user-data-dir=${fs.mkdtempSync(path.join(os.tmpdir(), "vantor-m-"))}`];
+  if (process.getuid() === 0) args.push("--no-sandbox");
+  return puppeteer.launch({ executablePath: "/usr/bin/chromium", args, headless: true });
+}
+const swiftShader = ["--use-gl=angle", "--use-angle=swiftshader", "--enable-unsafe-swiftshader"];
+const browser = await launch(swiftShader);
+const mesaBrowser = opt["no-frame"] ? null : await launch(["--use-gl=angle", "--use-angle=gl-egl"]);
 
 // What both builds log at the end of a run (GameSession::Finish, the draw timings).
 function parseLog(text) {
@@ -69,8 +77,8 @@ function parseLog(text) {
 
 // The page at 270x480 CSS pixels and a ratio of 2 draws 540x960, the desktop's size; a new
 // browser context each time, so the save starts empty as the desktop's fresh data folder does.
-async function page(query) {
-  const context = await browser.createBrowserContext();
+async function page(query, on = browser) {
+  const context = await on.createBrowserContext();
   const tab = await context.newPage();
   await tab.setViewport({ width: 270, height: 480, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
   let log = "";
@@ -107,16 +115,19 @@ function desktopLogged(extra) {
 }
 
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
-const web = [], host = [], webFrame = [], hostFrame = [];
+const web = [], host = [], webFrame = [], mesaFrame = [], hostFrame = [];
 for (let i = 0; i < runs; ++i) {
   web.push(await page(`?autoplay&levels=${levels}&seed=1&trace`));
   host.push(desktopLogged(["--headless", "--levels", String(levels)]));
   if (opt["no-frame"]) continue;
-  webFrame.push(await page(`?autoplay&seed=1&time-draws=${opt.draws}&at=${opt.at}`));
+  const timed = `?autoplay&seed=1&time-draws=${opt.draws}&at=${opt.at}`;
+  webFrame.push(await page(timed));
+  mesaFrame.push(await page(timed, mesaBrowser));
   hostFrame.push(desktopLogged(["--capture", path.join(os.tmpdir(), "vantor-m-frame.png"), "--at", opt.at,
                                 "--time-draws", opt.draws]));
 }
 await browser.close();
+await mesaBrowser?.close();
 server.close();
 
 const gameSeconds = host[0].gameSeconds;
@@ -126,7 +137,8 @@ const rate = (ms) => Math.round(gameSeconds / (ms / 1000));
 const webPlay = median(web.map((r) => r.playMs)), hostWall = median(host.map((r) => r.wallMs));
 const webStep = median(web.map((r) => r.steppingMs)), hostStep = median(host.map((r) => r.steppingMs));
 const webDraw = median(web.map((r) => r.draws * r.drawMs));
-const webFrameMs = opt["no-frame"] ? 0 : median(webFrame.map((r) => r.timedDrawMs)), hostFrameMs = opt["no-frame"] ? 0 : median(hostFrame.map((r) => r.timedDrawMs));
+const frameMs = (list) => (opt["no-frame"] ? 0 : median(list.map((r) => r.timedDrawMs)));
+const webFrameMs = frameMs(webFrame), mesaFrameMs = frameMs(mesaFrame), hostFrameMs = frameMs(hostFrame);
 console.log(JSON.stringify({
   runs, levels, gameSeconds,
   transferBytesGzip: transfer, files: sizes,
@@ -147,8 +159,12 @@ console.log(JSON.stringify({
   },
   levelFrame: opt["no-frame"] ? null : {
     at: hostFrame[0].timedAt, size: hostFrame[0].timedSize, draws: Number(opt.draws),
-    browserMs: webFrameMs, desktopOffscreenMs: hostFrameMs, browserOverDesktop: +(webFrameMs / hostFrameMs).toFixed(2),
+    desktopOffscreenMs: hostFrameMs,
+    // The same rasterizer on both sides: what the page adds to a frame.
+    browserMesaMs: mesaFrameMs, browserOverDesktop: +(mesaFrameMs / hostFrameMs).toFixed(2),
+    // The browser tests' SwiftShader: a slower rasterizer, not a slower page.
+    browserSwiftShaderMs: webFrameMs, swiftShaderOverDesktop: +(webFrameMs / hostFrameMs).toFixed(2),
     browserSize: webFrame[0].timedSize,
-    drawCalls: { browser: webFrame[0].drawCalls, desktop: hostFrame[0].drawCalls },
+    drawCalls: { browser: webFrame[0].drawCalls, browserMesa: mesaFrame[0].drawCalls, desktop: hostFrame[0].drawCalls },
   },
 }, null, 2));
