@@ -399,7 +399,7 @@ TypeBuilder<T> TypeRegistry::Register(const std::string& fullName) {
   if constexpr (std::is_base_of_v<Component, T>) {
     info.kind = TypeKind::Component;
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
-      info.createComponent = [] { return std::make_unique<T>(); };
+      info.createComponent = []() -> std::unique_ptr<Component> { return Component::Make<T>(); };
   } else if constexpr (std::is_base_of_v<SettingsAsset, T>) {
     info.kind = TypeKind::Settings;
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)

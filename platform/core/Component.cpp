@@ -8,16 +8,46 @@ namespace platform {
 Component::~Component() = default;
 
 void Component::Update() {
-  if (gameObject_ != nullptr)
-    gameObject_->engine_->registry_.LeavePhase(*this, ObjectRegistry::Phase::Update);
+  Unimplemented(kUpdate);
 }
 void Component::FixedUpdate() {
-  if (gameObject_ != nullptr)
-    gameObject_->engine_->registry_.LeavePhase(*this, ObjectRegistry::Phase::FixedUpdate);
+  Unimplemented(kFixedUpdate);
 }
 void Component::LateUpdate() {
-  if (gameObject_ != nullptr)
-    gameObject_->engine_->registry_.LeavePhase(*this, ObjectRegistry::Phase::LateUpdate);
+  Unimplemented(kLateUpdate);
+}
+void Component::OnCollisionEnter(const Collision& /*collision*/) {
+  Unimplemented(kCollisionEnter);
+}
+void Component::OnCollisionStay(const Collision& /*collision*/) {
+  Unimplemented(kCollisionStay);
+}
+void Component::OnTriggerEnter(Collider& /*other*/) {
+  Unimplemented(kTriggerEnter);
+}
+void Component::OnTriggerExit(Collider& /*other*/) {
+  Unimplemented(kTriggerExit);
+}
+
+void Component::Unimplemented(Callback callback) {
+  if ((callbacks_ & callback) == 0) return;
+  callbacks_ = static_cast<std::uint8_t>(callbacks_ & ~callback);
+  if (gameObject_ == nullptr) return;
+  ObjectRegistry& registry = gameObject_->engine_->registry_;
+  switch (callback) {
+    case kFixedUpdate:
+      registry.LeavePhase(*this, ObjectRegistry::Phase::FixedUpdate);
+      break;
+    case kUpdate:
+      registry.LeavePhase(*this, ObjectRegistry::Phase::Update);
+      break;
+    case kLateUpdate:
+      registry.LeavePhase(*this, ObjectRegistry::Phase::LateUpdate);
+      break;
+    default:
+      gameObject_->CountContactListeners();
+      break;
+  }
 }
 
 Transform& Component::transform() const {

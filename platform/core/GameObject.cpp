@@ -15,7 +15,7 @@ std::atomic<std::uint64_t> layerChanges{0};
 
 GameObject::GameObject(Engine& engine, std::string name, Scene& scene)
     : engine_(&engine), name_(std::move(name)), scene_(&scene) {
-  auto transform = std::make_unique<Transform>();
+  auto transform = Component::Make<Transform>();
   transform_ = transform.get();
   transform->gameObject_ = this;
   components_.push_back(std::move(transform));
@@ -67,8 +67,17 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     throw std::logic_error("a GameObject has exactly one Transform");
   component->gameObject_ = this;
   Component& ref = *component;
+  contactListeners_ |= ref.callbacks_ & Component::kContactCallbacks;
   components_.push_back(std::move(component));
   engine_->lifecycle_.ComponentAttached(*this, ref);
+}
+
+void GameObject::CountContactListeners() {
+  // Components being destroyed still count: they may hear this step's contacts until they go.
+  std::uint8_t listeners = 0;
+  for (const auto& c : components_)
+    listeners |= c->callbacks_ & Component::kContactCallbacks;
+  contactListeners_ = listeners;
 }
 
 GameObject* GameObject::FindWithTag(const std::string& tag) {

@@ -42,7 +42,7 @@ class GameObject final : public Object {
 
   template <class T, class... A>
   T& AddComponent(A&&... args) {
-    auto component = std::make_unique<T>(std::forward<A>(args)...);
+    auto component = Component::Make<T>(std::forward<A>(args)...);
     T& ref = *component;
     Attach(std::move(component));
     return ref;
@@ -74,6 +74,9 @@ class GameObject final : public Object {
   T* GetComponentInParent() const;
 
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // The contact callbacks (Component::Callback bits) some component here may implement; a
+  // contact no one listens to is neither built nor sent for this object.
+  std::uint8_t contactListeners() const { return contactListeners_; }
 
   // The first active object with this tag among the loaded scenes, or nullptr.
   static GameObject* FindWithTag(const std::string& tag);
@@ -93,6 +96,9 @@ class GameObject final : public Object {
   // (de)activated or the object moves to another parent.
   bool ChainActive() const;
   void ForgetChainActive();
+  // Takes contactListeners_ afresh from the components (once one of them is found not to
+  // implement a contact callback).
+  void CountContactListeners();
 
   Engine* engine_;
   std::string name_;
@@ -105,6 +111,7 @@ class GameObject final : public Object {
   Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;
   std::size_t engineIndex_ = 0;
+  std::uint8_t contactListeners_ = 0;
   bool batchListed_ = false;      // waits for the end of a lifecycle batch
   bool teardownClaimed_ = false;  // taken by a destruction pass, freed when it ends
 };

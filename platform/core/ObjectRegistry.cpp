@@ -30,7 +30,11 @@ void ObjectRegistry::Free(GameObject& object) {
 }
 
 void ObjectRegistry::AddBehaviour(Component& component) {
+  // Every behaviour gets the application notifications; a phase list takes only its implementers.
+  constexpr std::array<std::uint8_t, 4> kListed{0, Component::kFixedUpdate, Component::kUpdate,
+                                                Component::kLateUpdate};
   for (std::size_t list = 0; list < lists_.size(); ++list) {
+    if (list != kAll && (component.callbacks_ & kListed[list]) == 0) continue;
     component.listIndex_[list] = lists_[list].items.size();
     lists_[list].items.push_back(&component);
   }

@@ -17,8 +17,9 @@ class Transform;
 
 // The engine's storage of game objects, and its lists of behaviours (every non-transform
 // component) in creation order: one for the application notifications and one per frame phase.
-// A phase list holds only the behaviours whose type implements that phase: a behaviour leaves
-// it the first time the base class's empty phase method is reached.
+// A phase list holds only the behaviours whose type implements that phase (Component::callbacks,
+// read off the type when it was made); one whose type is not known leaves it the first time the
+// base class's empty phase method is reached.
 class ObjectRegistry {
  public:
   enum class Phase : std::uint8_t { FixedUpdate, Update, LateUpdate };

@@ -147,16 +147,25 @@ void PhysicsWorld::Impl::DiffPairs() {
   previous.swap(current);
 }
 
+// Whether some component of `self`'s object or of its body's object may implement `callback`.
+bool PhysicsWorld::Impl::Listens(const PairEvent& ev, bool second, const Collider& self,
+                                 std::uint8_t callback) const {
+  if ((self.gameObject().contactListeners() & callback) != 0) return true;
+  const Rigidbody* rb = BodyOf(ev.key, second, colliders);
+  return rb != nullptr && (rb->gameObject().contactListeners() & callback) != 0;
+}
+
 // Sends one side of an event to the components of `self`'s object and of its body's object,
-// while the pair lives.
+// while the pair lives; an object none of whose components implements `callback` is passed by.
 template <class Call>
-void PhysicsWorld::Impl::SendTo(const PairEvent& ev, bool second, Collider& self, Call&& call) {
+void PhysicsWorld::Impl::SendTo(const PairEvent& ev, bool second, Collider& self,
+                                std::uint8_t callback, Call&& call) {
   GameObject* targets[2] = {&self.gameObject(), nullptr};
   if (Rigidbody* rb = BodyOf(ev.key, second, colliders);
       rb != nullptr && &rb->gameObject() != targets[0])
     targets[1] = &rb->gameObject();
   for (GameObject* go : targets) {
-    if (go == nullptr) continue;
+    if (go == nullptr || (go->contactListeners() & callback) == 0) continue;
     for (std::size_t k = 0; k < go->components().size(); ++k) {
       if (!KeyAlive(ev.key)) return;
       Component* c = go->components()[k].get();
@@ -175,30 +184,37 @@ void PhysicsWorld::Impl::Deliver() {
                 b.gameObject().name());
     switch (ev.type) {
       case EventType::TriggerEnter:
-        SendTo(ev, false, a, [&](Component& c) { c.OnTriggerEnter(b); });
-        if (KeyAlive(ev.key)) SendTo(ev, true, b, [&](Component& c) { c.OnTriggerEnter(a); });
+        SendTo(ev, false, a, Component::kTriggerEnter, [&](Component& c) { c.OnTriggerEnter(b); });
+        if (KeyAlive(ev.key))
+          SendTo(ev, true, b, Component::kTriggerEnter, [&](Component& c) { c.OnTriggerEnter(a); });
         break;
       case EventType::TriggerExit:
-        SendTo(ev, false, a, [&](Component& c) { c.OnTriggerExit(b); });
-        if (KeyAlive(ev.key)) SendTo(ev, true, b, [&](Component& c) { c.OnTriggerExit(a); });
+        SendTo(ev, false, a, Component::kTriggerExit, [&](Component& c) { c.OnTriggerExit(b); });
+        if (KeyAlive(ev.key))
+          SendTo(ev, true, b, Component::kTriggerExit, [&](Component& c) { c.OnTriggerExit(a); });
         break;
       case EventType::CollisionEnter:
       case EventType::CollisionStay: {
         const bool enter = ev.type == EventType::CollisionEnter;
+        const std::uint8_t callback =
+            enter ? Component::kCollisionEnter : Component::kCollisionStay;
         const std::span<const ContactPoint> points(contacts.data() + ev.first, ev.count);
-        Collision forA{&a, &b, BodyOf(ev.key, true, colliders), points};
-        SendTo(ev, false, a, [&](Component& c) {
-          if (enter)
-            c.OnCollisionEnter(forA);
-          else
-            c.OnCollisionStay(forA);
-        });
-        if (!KeyAlive(ev.key)) break;
+        if (Listens(ev, false, a, callback)) {
+          Collision forA{&a, &b, BodyOf(ev.key, true, colliders), points};
+          SendTo(ev, false, a, callback, [&](Component& c) {
+            if (enter)
+              c.OnCollisionEnter(forA);
+            else
+              c.OnCollisionStay(forA);
+          });
+          if (!KeyAlive(ev.key)) break;
+        }
+        if (!Listens(ev, true, b, callback)) break;
         flipped.assign(points.begin(), points.end());
         for (ContactPoint& p : flipped)
           p.normal = -p.normal;
         Collision forB{&b, &a, BodyOf(ev.key, false, colliders), flipped};
-        SendTo(ev, true, b, [&](Component& c) {
+        SendTo(ev, true, b, callback, [&](Component& c) {
           if (enter)
             c.OnCollisionEnter(forB);
           else

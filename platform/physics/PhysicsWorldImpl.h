@@ -392,7 +392,10 @@ struct PhysicsWorld::Impl {
   void DiffPairs();
   void Deliver();
   template <class Call>
-  void SendTo(const detail::PairEvent& ev, bool second, Collider& self, Call&& call);
+  void SendTo(const detail::PairEvent& ev, bool second, Collider& self, std::uint8_t callback,
+              Call&& call);
+  bool Listens(const detail::PairEvent& ev, bool second, const Collider& self,
+               std::uint8_t callback) const;
 
   // Queries (PhysicsWorldQueries.cpp).
   int Sweep(const btConvexShape& shape, const btQuaternion& rotation, const glm::vec3& origin,

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/EngineEvent.h"
+#include "platform/core/Transform.h"
 #include "tests/support/AllocationCounter.h"
 
 namespace platform {
@@ -151,6 +153,48 @@ struct AllPhases : Component {
   void LateUpdate() override { ++calls; }
 };
 
+struct UpdateFromBase : UpdateOnly {};
+class UpdatePrivately : public Component {
+  void Update() override {}
+};
+struct StayOnly : Component {
+  void OnCollisionStay(const Collision& /*collision*/) override {}
+};
+struct TriggersAndLate : Component {
+  void OnTriggerEnter(Collider& /*other*/) override {}
+  void OnTriggerExit(Collider& /*other*/) override {}
+  void LateUpdate() override {}
+};
+
+TEST(EngineScope, ATypesCallbacksAreReadOffWhatItOverrides) {
+  struct Case {
+    const char* type;
+    std::uint8_t read;
+    std::uint8_t expected;
+  };
+  const Case cases[] = {
+      {"none", Component::CallbacksOf<NoPhases>(), 0},
+      {"public Update", Component::CallbacksOf<UpdateOnly>(), Component::kUpdate},
+      {"Update of a base", Component::CallbacksOf<UpdateFromBase>(), Component::kUpdate},
+      {"private Update", Component::CallbacksOf<UpdatePrivately>(), Component::kUpdate},
+      {"every phase", Component::CallbacksOf<AllPhases>(),
+       Component::kFixedUpdate | Component::kUpdate | Component::kLateUpdate},
+      {"stay", Component::CallbacksOf<StayOnly>(), Component::kCollisionStay},
+      {"triggers and late", Component::CallbacksOf<TriggersAndLate>(),
+       Component::kTriggerEnter | Component::kTriggerExit | Component::kLateUpdate},
+      {"transform", Component::CallbacksOf<Transform>(), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(c.read, c.expected);
+  }
+  Engine engine;
+  auto& made = engine.CreateGameObject("A").AddComponent<TriggersAndLate>();
+  EXPECT_EQ(made.callbacks(), Component::CallbacksOf<TriggersAndLate>());
+  EXPECT_EQ(made.gameObject().contactListeners(),
+            Component::kTriggerEnter | Component::kTriggerExit);
+}
+
 TEST(EngineScope, AFramePhaseVisitsOnlyTheBehavioursThatImplementIt) {
   using Phase = ObjectRegistry::Phase;
   Engine engine;
@@ -158,7 +202,10 @@ TEST(EngineScope, AFramePhaseVisitsOnlyTheBehavioursThatImplementIt) {
   auto& update = go.AddComponent<UpdateOnly>();
   go.AddComponent<NoPhases>();
   auto& all = go.AddComponent<AllPhases>();
-  EXPECT_EQ(engine.phaseCount(Phase::Update), 3u);
+  // Known from the types: each list takes only its implementers from the start.
+  EXPECT_EQ(engine.phaseCount(Phase::FixedUpdate), 1u);
+  EXPECT_EQ(engine.phaseCount(Phase::Update), 2u);
+  EXPECT_EQ(engine.phaseCount(Phase::LateUpdate), 1u);
   engine.RunFrames(3);  // the first fixed step falls in frame 2
   EXPECT_EQ(engine.phaseCount(Phase::FixedUpdate), 1u);
   EXPECT_EQ(engine.phaseCount(Phase::Update), 2u);
@@ -166,14 +213,34 @@ TEST(EngineScope, AFramePhaseVisitsOnlyTheBehavioursThatImplementIt) {
   engine.RunFrames(57);
   EXPECT_EQ(update.updates, 60);
   EXPECT_EQ(all.calls, 60 + 60 + 50);
-  // A behaviour made later joins every list and leaves those it does not implement.
+  // A behaviour made later joins only the lists it implements.
   engine.CreateGameObject("B").AddComponent<UpdateOnly>();
-  engine.RunFrames(3);
   EXPECT_EQ(engine.phaseCount(Phase::FixedUpdate), 1u);
+  EXPECT_EQ(engine.phaseCount(Phase::Update), 3u);
+  EXPECT_EQ(engine.phaseCount(Phase::LateUpdate), 1u);
+  engine.RunFrames(3);
   EXPECT_EQ(engine.phaseCount(Phase::Update), 3u);
   Engine::Current().Destroy(update.gameObject());
   engine.RunFrame();
   EXPECT_EQ(engine.phaseCount(Phase::Update), 1u);
+}
+
+TEST(EngineScope, ABehaviourOfUnknownTypeJoinsEveryPhaseAndLeavesThoseItDoesNotImplement) {
+  using Phase = ObjectRegistry::Phase;
+  Engine engine;
+  auto& go = engine.CreateGameObject("A");
+  // Made outside Component::Make, so its callbacks are not read off its type.
+  auto& update = static_cast<UpdateOnly&>(go.AddComponent(std::make_unique<UpdateOnly>()));
+  EXPECT_EQ(update.callbacks(), Component::kAllCallbacks);
+  EXPECT_EQ(engine.phaseCount(Phase::FixedUpdate), 1u);
+  EXPECT_EQ(engine.phaseCount(Phase::Update), 1u);
+  EXPECT_EQ(engine.phaseCount(Phase::LateUpdate), 1u);
+  engine.RunFrames(3);
+  EXPECT_EQ(engine.phaseCount(Phase::FixedUpdate), 0u);
+  EXPECT_EQ(engine.phaseCount(Phase::Update), 1u);
+  EXPECT_EQ(engine.phaseCount(Phase::LateUpdate), 0u);
+  EXPECT_EQ(update.callbacks() & (Component::kFixedUpdate | Component::kLateUpdate), 0);
+  EXPECT_EQ(update.updates, 3);
 }
 
 struct BaseModule : EngineModule {};

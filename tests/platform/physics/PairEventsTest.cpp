@@ -233,6 +233,99 @@ TEST_F(PhysicsTest, ChildCollidersReportToTheirOwnObjectAndTheBodyObject) {
   EXPECT_EQ(playerLog.Count("TriggerEnter Zone"), 1);
 }
 
+// Writes each stay it gets with its contact count and first normal, to compare deliveries.
+class StayRecorder : public Component {
+ public:
+  std::vector<std::string> stays;
+  void OnCollisionStay(const Collision& c) override {
+    const glm::vec3 n = c.contactCount() > 0 ? c.GetContact(0).normal : glm::vec3(0.0f);
+    stays.push_back(c.collider->gameObject().name() + " " + std::to_string(c.contactCount()) + " " +
+                    std::to_string(n.x) + " " + std::to_string(n.y) + " " + std::to_string(n.z));
+  }
+};
+struct NoContacts : Component {};
+
+// Two crates resting on a floor for `steps` steps; the floor has a StayRecorder when
+// `floorListens`, else a component that implements no contact callback.
+std::vector<std::string> CrateStays(bool floorListens, int steps,
+                                    std::vector<std::string>* floorStays) {
+  Engine engine;
+  Scene& scene = engine.sceneManager().CreateScene("Test");
+  engine.AddModule<PhysicsWorld>();
+  auto make = [&](const std::string& name, const glm::vec3& at, const glm::vec3& size) {
+    GameObject& go = engine.CreateGameObject(name, &scene);
+    go.transform().SetPosition(at);
+    go.AddComponent<BoxCollider>().SetSize(size);
+    return &go;
+  };
+  GameObject* floor = make("Floor", {0, -0.5f, 0}, {20, 1, 20});
+  StayRecorder* floorLog = nullptr;
+  if (floorListens)
+    floorLog = &floor->AddComponent<StayRecorder>();
+  else
+    floor->AddComponent<NoContacts>();
+  StayRecorder* crateLog = nullptr;
+  for (const char* name : {"CrateA", "CrateB"}) {
+    GameObject* crate = make(name, {name[5] == 'A' ? -2.0f : 2.0f, 0.6f, 0}, {1, 1, 1});
+    crate->AddComponent<Rigidbody>();
+    // Both crates report to one recorder: the order across pairs is compared too.
+    if (crateLog == nullptr)
+      crateLog = &crate->AddComponent<StayRecorder>();
+    else
+      crate->AddComponent<PairRecorder>();
+  }
+  auto& world = engine.Module<PhysicsWorld>();
+  const auto first = world.stepCount();
+  while (world.stepCount() < first + steps)
+    engine.RunFrame();
+  if (floorStays != nullptr && floorLog != nullptr) *floorStays = floorLog->stays;
+  return crateLog->stays;
+}
+
+TEST(ContactListeners, AListenerGetsTheSameStaysWhetherTheOtherSideListensOrNot) {
+  std::vector<std::string> floorStays;
+  const auto heard = CrateStays(true, 60, &floorStays);
+  const auto unheard = CrateStays(false, 60, nullptr);
+  ASSERT_GT(heard.size(), 20u);
+  EXPECT_EQ(unheard, heard);
+  EXPECT_GT(floorStays.size(), 20u);
+}
+
+TEST_F(PhysicsTest, AnObjectWithoutContactListenersIsPassedByAndOneOfUnknownTypeDropsOut) {
+  GameObject& floor = Make("Floor", {0, -0.5f, 0});
+  AddBox(floor, {20, 1, 20});
+  floor.AddComponent<NoContacts>();
+  EXPECT_EQ(floor.contactListeners(), 0);
+  GameObject& crate = Make("Crate", {0, 0.6f, 0});
+  AddBox(crate, {1, 1, 1});
+  AddBody(crate, false);
+  // Made outside Component::Make: it counts as a listener until its empty callbacks are reached.
+  crate.AddComponent(std::make_unique<NoContacts>());
+  EXPECT_EQ(crate.contactListeners(), Component::kContactCallbacks);
+  Steps(30);
+  EXPECT_EQ(crate.contactListeners() & (Component::kCollisionEnter | Component::kCollisionStay), 0);
+  // A listener added later is heard at once, every step.
+  auto& log = crate.AddComponent<PairRecorder>();
+  EXPECT_NE(crate.contactListeners() & Component::kCollisionStay, 0);
+  Steps(5);
+  EXPECT_EQ(log.Count("CollisionStay Floor"), 5);
+}
+
+TEST_F(PhysicsTest, AChildColliderWithoutListenersStillReportsToItsBodyObject) {
+  GameObject& floor = Make("Floor", {0, -0.5f, 0});
+  AddBox(floor, {20, 1, 20});
+  GameObject& body = Make("Body", {0, 0.6f, 0});
+  AddBody(body, false);
+  auto& bodyLog = body.AddComponent<PairRecorder>();
+  GameObject& foot = Make("Foot", {0, 0.6f, 0});
+  foot.transform().SetParent(&body.transform());
+  AddBox(foot, {1, 1, 1});
+  EXPECT_EQ(foot.contactListeners(), 0);
+  Steps(30);
+  EXPECT_EQ(bodyLog.Count("CollisionEnter Floor"), 1);
+  EXPECT_GT(bodyLog.Count("CollisionStay Floor"), 10);
+}
+
 TEST_F(PhysicsTest, DeactivatingAnObjectEndsItsPairsWithoutExit) {
   GameObject& zone = Make("Zone", {0, 0, 0});
   AddBox(zone, {1, 1, 1}, true);
