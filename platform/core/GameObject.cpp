@@ -34,16 +34,10 @@ std::uint64_t GameObject::LayerChangeCount() {
   return layerChanges.load(std::memory_order_relaxed);
 }
 
-bool GameObject::activeInHierarchy() const {
-  return !IsDestroying() && ChainActive();
-}
-
-bool GameObject::ChainActive() const {
-  if (!chainActiveKnown_) {
-    const Transform* parent = transform_->parent();
-    chainActive_ = activeSelf_ && (parent == nullptr || parent->gameObject().ChainActive());
-    chainActiveKnown_ = true;
-  }
+bool GameObject::WorkOutChainActive() const {
+  const Transform* parent = transform_->parent();
+  chainActive_ = activeSelf_ && (parent == nullptr || parent->gameObject().ChainActive());
+  chainActiveKnown_ = true;
   return chainActive_;
 }
 

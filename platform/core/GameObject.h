@@ -34,7 +34,8 @@ class GameObject final : public Object {
   static std::uint64_t LayerChangeCount();
 
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  // Inline: every frame phase asks it of each behaviour it visits.
+  bool activeInHierarchy() const { return !IsDestroying() && ChainActive(); }
   void SetActive(bool active);
 
   Transform& transform() const { return *transform_; }
@@ -94,7 +95,8 @@ class GameObject final : public Object {
   void Attach(std::unique_ptr<Component> component);
   // Whether this object and all its ancestors are active, kept until one of them is
   // (de)activated or the object moves to another parent.
-  bool ChainActive() const;
+  bool ChainActive() const { return chainActiveKnown_ ? chainActive_ : WorkOutChainActive(); }
+  bool WorkOutChainActive() const;
   void ForgetChainActive();
   // Takes contactListeners_ afresh from the components (once one of them is found not to
   // implement a contact callback).

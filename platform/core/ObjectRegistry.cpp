@@ -64,7 +64,10 @@ void ObjectRegistry::RunPhase(Phase phase) {
   const std::size_t n = items.size();
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = items[i];
-    if (c == nullptr || !c->started_ || !c->isActiveAndEnabled()) continue;
+    // isActiveAndEnabled, spelled out so that it inlines.
+    if (c == nullptr || !c->started_ || !c->enabled_ || c->IsDestroying() ||
+        !c->gameObject_->activeInHierarchy())
+      continue;
     switch (phase) {
       case Phase::FixedUpdate:
         c->FixedUpdate();
