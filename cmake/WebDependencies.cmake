@@ -1,12 +1,12 @@
 # The browser build's third-party parts under the names the desktop build finds them by, so the
 # CMakeLists of the layers stay the same in both builds:
-# - SDL2::SDL2, SDL2_mixer::SDL2_mixer and Bullet (BULLET_INCLUDE_DIRS, BULLET_LIBRARIES): built
+# - SDL2::SDL2 and Bullet (BULLET_INCLUDE_DIRS, BULLET_LIBRARIES): built
 #   for WebAssembly by scripts/web-deps.sh from Debian's source packages into VANTOR_WEB_DEPS;
 # - the header-only libraries (GLM, nlohmann/json, spdlog and fmt in their header-only forms,
 #   CLI11, stb, tinygltf) used as Debian installs them, through a folder that exposes only them,
 #   since the host's whole include folder would shadow emscripten's C library.
 set(VANTOR_WEB_DEPS "${PROJECT_SOURCE_DIR}/build/web-deps/prefix" CACHE PATH
-    "Prefix of the WebAssembly builds of SDL2, Bullet and SDL2_mixer (scripts/web-deps.sh)")
+    "Prefix of the WebAssembly builds of SDL2 and Bullet (scripts/web-deps.sh)")
 if(NOT EXISTS "${VANTOR_WEB_DEPS}/.built")
   message(FATAL_ERROR "${VANTOR_WEB_DEPS}: no WebAssembly libraries; run scripts/web-deps.sh")
 endif()
@@ -60,13 +60,6 @@ vantor_web_package(TinyGLTF)
 # Read straight from the prefix: the stubs below answer every later find_package.
 vantor_web_package(SDL2)
 include("${VANTOR_WEB_DEPS}/lib/cmake/SDL2/SDL2Config.cmake")
-include("${VANTOR_WEB_DEPS}/lib/cmake/SDL2_mixer/SDL2_mixerConfig.cmake")
-if(NOT TARGET SDL2_mixer::SDL2_mixer)
-  add_library(SDL2_mixer::SDL2_mixer INTERFACE IMPORTED GLOBAL)
-  set_target_properties(SDL2_mixer::SDL2_mixer PROPERTIES
-                        INTERFACE_LINK_LIBRARIES SDL2_mixer::SDL2_mixer-static)
-endif()
-vantor_web_package(SDL2_mixer)
 
 set(BULLET_INCLUDE_DIRS "${VANTOR_WEB_DEPS}/include/bullet")
 set(BULLET_LIBRARIES "${VANTOR_WEB_DEPS}/lib/libBulletDynamics.a"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the browser build's C libraries for WebAssembly from Debian's source packages of the
-# versions the desktop build uses: SDL2, Bullet and SDL2_mixer. Once: the result is cached under
+# versions the desktop build uses: SDL2 and Bullet. Once: the result is cached under
 # build/web-deps/ (prefix/ holds the headers, libraries and CMake files) and rebuilt only when
 # a version changes. Usage: scripts/web-deps.sh [JOBS]
 set -euo pipefail
@@ -23,8 +23,7 @@ version_of() {
 }
 sdl_version=$(version_of libsdl2-dev)
 bullet_version=$(version_of libbullet-dev)
-mixer_version=$(version_of libsdl2-mixer-dev)
-stamp="sdl2 $sdl_version, bullet $bullet_version, sdl2-mixer $mixer_version, $(emcc --version | head -1)"
+stamp="sdl2 $sdl_version, bullet $bullet_version, $(emcc --version | head -1)"
 if [ -f "$prefix/.built" ] && [ "$(cat "$prefix/.built")" = "$stamp" ]; then
   exit 0
 fi
@@ -84,7 +83,6 @@ fetch() {  # binary package, version: unpacks its source package under src/ once
 }
 fetch libsdl2-dev "$sdl_version"
 fetch libbullet-dev "$bullet_version"
-fetch libsdl2-mixer-dev "$mixer_version"
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -110,16 +108,5 @@ mkdir -p "$prefix/lib" "$prefix/include/bullet"
 find "$bullet_build" -name 'lib*.a' -exec cp {} "$prefix/lib/" \;
 (cd "$bullet_tree/src" && find . -name '*.h' -exec cp --parents {} "$prefix/include/bullet/" \;)
 echo "web-deps: Bullet $bullet_version built"
-
-mixer_build=$deps/build/sdl2-mixer
-rm -rf "$mixer_build" && mkdir -p "$mixer_build"
-emcmake cmake -S "$src/libsdl2-mixer-dev-$mixer_version/tree" -B "$mixer_build" "${launcher[@]}" \
-  -DBUILD_SHARED_LIBS=OFF -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_OPUS=OFF \
-  -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_MP3=OFF \
-  -DSDL2MIXER_VORBIS=STB -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_FIND_ROOT_PATH="$prefix" >/dev/null
-cmake --build "$mixer_build" -j "$jobs" >/dev/null
-cmake --install "$mixer_build" --prefix "$prefix" >/dev/null
-echo "web-deps: SDL2_mixer $mixer_version built"
 
 echo "$stamp" > "$prefix/.built"
