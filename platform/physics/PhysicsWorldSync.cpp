@@ -44,6 +44,14 @@ void SortBySlot(std::vector<Entry*>& list) {
             [](const Entry* a, const Entry* b) { return a->slot < b->slot; });
 }
 
+// Lists an entry once; its flag says it is on the list until the list is taken.
+template <class Entry>
+void ListOnce(bool& listed, std::vector<Entry*>& list, Entry& entry) {
+  if (listed) return;
+  listed = true;
+  list.push_back(&entry);
+}
+
 }  // namespace
 
 void PhysicsWorld::Impl::GrowWatchPool() {
@@ -123,33 +131,23 @@ void PhysicsWorld::Impl::Unwatch(BodyEntry& b) {
 
 void PhysicsWorld::Impl::MarkPoseChanged(ColliderEntry& e) {
   e.moved = true;
-  if (e.listedMoved) return;
-  e.listedMoved = true;
-  movedColliders.push_back(&e);
+  ListOnce(e.listedMoved, movedColliders, e);
 }
 
 void PhysicsWorld::Impl::ListAwake(BodyEntry& b) {
-  if (b.listedAwake) return;
-  b.listedAwake = true;
-  awakeBodies.push_back(&b);
+  ListOnce(b.listedAwake, awakeBodies, b);
 }
 
 void PhysicsWorld::Impl::ListAwake(ColliderEntry& e) {
-  if (e.listedAwake) return;
-  e.listedAwake = true;
-  awakeColliders.push_back(&e);
+  ListOnce(e.listedAwake, awakeColliders, e);
 }
 
 void PhysicsWorld::Impl::ListPlace(ColliderEntry& e) {
-  if (e.listedPlace) return;
-  e.listedPlace = true;
-  placing.push_back(&e);
+  ListOnce(e.listedPlace, placing, e);
 }
 
 void PhysicsWorld::Impl::ListSync(BodyEntry& b) {
-  if (b.listedSync) return;
-  b.listedSync = true;
-  syncBodies.push_back(&b);
+  ListOnce(b.listedSync, syncBodies, b);
 }
 
 void PhysicsWorld::Impl::SyncBeforeStep() {
