@@ -190,11 +190,7 @@ void BrowserGame::Frame() {
       }
       session_->FollowRider();
       if (timing && time.time >= options_.captureAt) {
-        const glm::ivec2 size = window_->drawableSize();
-        const double ms = platform::TimeDraws(*renderer_, options_.timedDraws);
-        platform::log::Info(
-            "Drew the frame at {:.2f} s {} times at {}x{}: {:.2f} ms each (median), {} draw calls",
-            time.time, options_.timedDraws, size.x, size.y, ms, renderer_->stats().drawCalls);
+        platform::TimeDraws(*renderer_, options_.timedDraws, time.time, window_->drawableSize());
         End();
         return;
       }

@@ -221,11 +221,8 @@ int RunGame(const RunOptions& options) {
   if (options.capturePath && renderer != nullptr && !session.stoppedOnError() && gSignal == 0) {
     session.FollowRider();
     if (options.timedDraws > 0) {
-      const double ms = platform::TimeDraws(*renderer, options.timedDraws);
-      platform::log::Info(
-          "Drew the frame at {:.2f} s {} times at {}x{}: {:.2f} ms each (median), {} draw calls",
-          engine.time().time, options.timedDraws, options.captureWidth, options.captureHeight, ms,
-          renderer->stats().drawCalls);
+      platform::TimeDraws(*renderer, options.timedDraws, engine.time().time,
+                          {options.captureWidth, options.captureHeight});
     }
     try {
       platform::CaptureFrame(engine, *options.capturePath, options.captureWidth,

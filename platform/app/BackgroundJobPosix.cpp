@@ -81,7 +81,13 @@ BackgroundJob::State BackgroundJob::Poll() {
   if (state_ != State::Running) return state_;
   int status = 0;
   const pid_t done = waitpid(static_cast<pid_t>(pid_), &status, WNOHANG);
-  if (done == static_cast<pid_t>(pid_)) Ended(status);
+  if (done == static_cast<pid_t>(pid_)) {
+    Ended(status);
+  } else if (done < 0 && errno != EINTR) {
+    // A child that cannot be waited for (reaped elsewhere) would otherwise run for ever.
+    state_ = State::Failed;
+    problem_ = std::string("lost: ") + std::strerror(errno);
+  }
   return state_;
 }
 

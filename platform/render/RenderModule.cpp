@@ -10,6 +10,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/effects/ParticleEffect.h"
+#include "platform/log/Log.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
@@ -202,7 +203,7 @@ void CaptureImage(Engine& engine, glm::ivec2 size, Image& out) {
   temporary.ReadPixels(out);
 }
 
-double TimeDraws(RenderModule& renderer, int count) {
+double TimeDraws(RenderModule& renderer, int count, double gameTime, glm::ivec2 size) {
   std::vector<double> ms;
   ms.reserve(static_cast<std::size_t>(std::max(count, 1)));
   for (int i = 0; i < count; ++i) {
@@ -218,6 +219,8 @@ double TimeDraws(RenderModule& renderer, int count) {
   if (ms.empty()) return 0.0;
   const auto middle = ms.begin() + static_cast<std::ptrdiff_t>(ms.size() / 2);
   std::nth_element(ms.begin(), middle, ms.end());
+  log::Info("Drew the frame at {:.2f} s {} times at {}x{}: {:.2f} ms each (median), {} draw calls",
+            gameTime, count, size.x, size.y, *middle, renderer.stats().drawCalls);
   return *middle;
 }
 

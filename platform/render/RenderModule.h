@@ -97,9 +97,9 @@ void CaptureImage(Engine& engine, glm::ivec2 size, Image& out);
 std::function<bool(const glm::vec3&, SurfaceHit&)> PhysicsShadowSurface();
 
 // Draws the renderer's frame as the engine is now `count` times, each to its end (glFinish and a
-// pixel read back), and
-// returns the median time of one in milliseconds.
-double TimeDraws(RenderModule& renderer, int count);
+// pixel read back), and returns the median time of one in milliseconds. Both builds log it in one
+// line, written here only, since the browser bench reads the same line from each.
+double TimeDraws(RenderModule& renderer, int count, double gameTime, glm::ivec2 size);
 
 // The same as CaptureImage, written as a PNG file; throws std::runtime_error when it cannot be
 // written.

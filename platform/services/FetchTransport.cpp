@@ -14,7 +14,7 @@ constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
 // dropped meanwhile leaves nothing behind. Small bodies are sent with `keepalive`, so a batch
 // posted as the page is being left still goes out.
 // clang-format off
-EM_JS(int, vantor_fetch_start, (const char* url, const char* body, int timeoutMs), {
+EM_JS(int, vantor_fetch_start, (const char* url, const char* body, int timeoutMs, int maxAnswer), {
   const requests = Module.vantorFetches || (Module.vantorFetches = { next: 1, open: new Map() });
   const id = requests.next++;
   const entry = { done: false, status: 0, body: "", error: "", retryAfter: "" };
@@ -28,7 +28,8 @@ EM_JS(int, vantor_fetch_start, (const char* url, const char* body, int timeoutMs
     signal: controller.signal, keepalive: text.length < 60000, cache: "no-store",
   }).then(async (response) => {
     entry.retryAfter = response.headers.get("Retry-After") || "";
-    entry.body = await response.text();
+    // Cut here, so an answer of any size never reaches the module's memory whole.
+    entry.body = (await response.text()).slice(0, maxAnswer);
     entry.status = response.status;
   }).catch((e) => {
     entry.status = 0;
@@ -88,7 +89,8 @@ class FetchTransport final : public HttpTransport {
 
   void Start(const std::string& url, std::string body, std::chrono::milliseconds timeout) override {
     Abort();
-    id_ = vantor_fetch_start(url.c_str(), body.c_str(), static_cast<int>(timeout.count()));
+    id_ = vantor_fetch_start(url.c_str(), body.c_str(), static_cast<int>(timeout.count()),
+                             static_cast<int>(kMaxAnswerBytes));
   }
 
   std::optional<HttpResponse> Poll() override {
