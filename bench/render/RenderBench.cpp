@@ -189,7 +189,7 @@ std::unique_ptr<vantor::testing::GameWorld> RidingLevel(platform::RenderModule*&
   tarvo::Commons::Levels::LevelEvents::OnLevelStarted.Unsubscribe(world.get());
   module = &world->engine.AddModule<platform::RenderModule>(
       world->engine, std::make_unique<platform::EglOffscreenContext>(kSize, samples));
-  module->findShadowSurface = platform::PhysicsShadowSurface();
+  module->shadowSurfaces = platform::PhysicsShadowSurface();
   for (int i = 0; i < 3; ++i)
     world->Frame();
   return world;

@@ -103,7 +103,7 @@ GameSession::~GameSession() {
 
 platform::RenderModule& GameSession::AddRenderer(std::unique_ptr<platform::GlContext> context) {
   renderer_ = &engine_.AddModule<platform::RenderModule>(engine_, std::move(context));
-  renderer_->findShadowSurface = platform::PhysicsShadowSurface();
+  renderer_->shadowSurfaces = platform::PhysicsShadowSurface();
   platform::ui::AddUiOverlay(engine_);
   return *renderer_;
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/core/Assert.h"
@@ -132,6 +133,16 @@ class Engine {
   void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
     registry_.VisitObjects(*scenes_, includeInactive, [&](GameObject& go) {
       go.GetComponents<T>(out);
+      return false;
+    });
+  }
+  // FindObjectsOfType for several types in one walk of the scenes.
+  template <class... T>
+  void FindObjectsOfTypes(std::vector<T*>&... out) const {
+    // One reference captured, so the visitor fits in std::function without allocating.
+    const auto lists = std::tie(out...);
+    registry_.VisitObjects(*scenes_, false, [&lists](GameObject& go) {
+      std::apply([&go](auto&... list) { (go.GetComponents(list), ...); }, lists);
       return false;
     });
   }

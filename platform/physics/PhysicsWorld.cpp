@@ -172,6 +172,17 @@ float PhysicsWorld::StageBottom() const {
   return bottom;
 }
 
+std::uint64_t PhysicsWorld::solidChangeCount() {
+  impl_->ApplyChangedBodySettings();
+  return impl_->solidChanges.count();
+}
+
+bool PhysicsWorld::SolidsChangedSince(std::uint64_t since, const glm::vec3& min,
+                                      const glm::vec3& max) {
+  impl_->ApplyChangedBodySettings();
+  return impl_->solidChanges.Touches(since, ToBt(min), ToBt(max));
+}
+
 std::size_t PhysicsWorld::bodyCount() const {
   return impl_->liveBodies;
 }

@@ -83,6 +83,14 @@ class PhysicsWorld final : public EngineModule {
   // is none. Walks the world: for occasional use.
   float StageBottom() const;
 
+  // A count of changes to the solid colliders (one appearing, going, moving or changing shape),
+  // for a caller that keeps the answer of a query: with SolidsChangedSince it asks again only
+  // where something changed. A count of another world never passes for one of this world's.
+  std::uint64_t solidChangeCount();
+  // Whether a change to a solid collider since the count was `since` touched the box [min, max],
+  // or `since` is too long ago to tell. Scans the changes since: for counts of a frame or so ago.
+  bool SolidsChangedSince(std::uint64_t since, const glm::vec3& min, const glm::vec3& max);
+
   std::size_t bodyCount() const;
   // Appends the bodies in the world (the enabled ones on active objects), without searching
   // the scenes' objects.

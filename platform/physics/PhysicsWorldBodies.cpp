@@ -254,6 +254,7 @@ void PhysicsWorld::Impl::Teleport(BodyEntry& b, const glm::vec3* position,
   btTransform pose = b.body->getWorldTransform();
   if (position != nullptr) pose.setOrigin(ToBt(*position));
   if (rotation != nullptr) pose.setRotation(ToBt(glm::normalize(*rotation)));
+  if (b.inBullet) solidChanges.Add(*b.body);
   b.body->setWorldTransform(pose);
   b.body->setInterpolationWorldTransform(pose);
   if (b.kinematic) {
@@ -265,14 +266,19 @@ void PhysicsWorld::Impl::Teleport(BodyEntry& b, const glm::vec3* position,
   } else {
     b.body->activate(true);
   }
-  if (b.inBullet) world.updateSingleAabb(b.body.get());
+  if (b.inBullet) {
+    world.updateSingleAabb(b.body.get());
+    solidChanges.Add(*b.body);
+  }
   // What rides on the body jumps with it, without a speed from the jump.
   for (ColliderEntry* c : b.colliders) {
     if (!c->inWorld) continue;
     const btTransform ride = pose * c->local;
+    solidChanges.Add(*c->object);
     c->object->setWorldTransform(ride);
     if (c->objectIsBody) c->object->setInterpolationWorldTransform(ride);
     world.updateSingleAabb(c->object.get());
+    solidChanges.Add(*c->object);
   }
 }
 

@@ -207,6 +207,45 @@ inline bool SameTransform(const btTransform& a, const btTransform& b) {
          std::abs(std::abs(a.getRotation().dot(b.getRotation())) - 1.0f) < 1e-7f;
 }
 
+// The boxes where solid collision objects appeared, went, moved or changed shape, newest last:
+// a query whose region none of the boxes logged since it was answered would be answered alike.
+// Counts start at a number of this world's own, so a count from another world is never recent.
+class SolidChangeLog {
+ public:
+  SolidChangeLog();
+  void Add(const btVector3& min, const btVector3& max);
+  // An object's broadphase box with its box at its pose now (nothing for a trigger): called
+  // before and after the layer changes its pose or shape, and after a step for what Bullet moved.
+  void Add(const btCollisionObject& o);
+  std::uint64_t count() const { return count_; }
+  // Whether a box logged at or after `since` overlaps [min, max], or `since` is not of this log's
+  // recent past.
+  bool Touches(std::uint64_t since, const btVector3& min, const btVector3& max) const;
+
+ private:
+  struct Box {
+    btVector3 min, max;
+  };
+  static constexpr std::size_t kRoom = 4096;
+  std::vector<Box> boxes_;  // a ring of kRoom
+  std::uint64_t first_, count_;
+};
+
+// Bullet's broadphase, telling the log what enters it, leaves it and moves in it.
+class LoggingBroadphase final : public btDbvtBroadphase {
+ public:
+  explicit LoggingBroadphase(SolidChangeLog& log) : log_(log) {}
+  btBroadphaseProxy* createProxy(const btVector3& min, const btVector3& max, int shapeType,
+                                 void* object, int group, int mask,
+                                 btDispatcher* dispatcher) override;
+  void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+  void setAabb(btBroadphaseProxy* proxy, const btVector3& min, const btVector3& max,
+               btDispatcher* dispatcher) override;
+
+ private:
+  SolidChangeLog& log_;
+};
+
 // Pairs that can neither respond nor report are kept out of the pair cache.
 struct PairFilter final : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
@@ -245,7 +284,8 @@ struct PhysicsWorld::Impl {
   PhysicsWorld& owner;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  detail::SolidChangeLog solidChanges;
+  detail::LoggingBroadphase broadphase{solidChanges};
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   detail::PairFilter filter;

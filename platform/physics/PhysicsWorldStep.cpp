@@ -9,6 +9,8 @@ void PhysicsWorld::Impl::Step(float dt) {
   SyncBeforeStep();
   activeBodies.clear();
   world.stepSimulation(dt, 0, dt);
+  for (BodyEntry* b : activeBodies)
+    if (b->rb != nullptr && b->inBullet) solidChanges.Add(*b->body);
   // Bullet's own step works out the speed of the kinematic bodies in its world.
   for (BodyEntry* b : awakeBodies)
     if (b->rb != nullptr && b->inWorld && !b->inBullet && !b->still)

@@ -265,7 +265,9 @@ void PhysicsWorld::Impl::SyncBodies() {
       b.poseVersion = version;
       const btTransform pose = ObjectPose(t);
       if (!SameTransform(pose, b.body->getWorldTransform())) {
+        if (b.inBullet) solidChanges.Add(*b.body);
         b.body->setWorldTransform(pose);
+        if (b.inBullet) solidChanges.Add(*b.body);
         if (b.kinematic) {
           MarkMoved(b);
         } else {
@@ -295,6 +297,7 @@ void PhysicsWorld::Impl::SyncBodies() {
         RebuildBody(b);
         break;
       }
+      if (!childMoved && b.inBullet) solidChanges.Add(*b.body);
       c.local = local;
       b.compound->updateChildTransform(static_cast<int>(k), local, false);
       childMoved = true;
@@ -302,6 +305,7 @@ void PhysicsWorld::Impl::SyncBodies() {
     if (childMoved) {
       b.compound->recalculateLocalAabb();
       world.updateSingleAabb(b.body.get());
+      if (b.inBullet) solidChanges.Add(*b.body);
       if (b.kinematic) MarkMoved(b);
     }
   }
@@ -338,7 +342,9 @@ void PhysicsWorld::Impl::PlaceOwnObjects() {
       e.moved = false;
       if (b.kinematic) MarkMoved(e);
     }
+    solidChanges.Add(*e.object);
     e.object->setWorldTransform(e.owner->body->getWorldTransform() * e.local);
+    solidChanges.Add(*e.object);
   }
   placing.resize(unowned);
   SortBySlot(placing);
@@ -347,8 +353,10 @@ void PhysicsWorld::Impl::PlaceOwnObjects() {
     if (!e.moved) continue;
     ++lastSyncCount;
     e.moved = false;
+    solidChanges.Add(*e.object);
     e.object->setWorldTransform(ColliderPose(*e.collider, e.scale));
     world.updateSingleAabb(e.object.get());
+    solidChanges.Add(*e.object);
     if (e.trigger) MarkMoved(e);
   }
   placing.clear();

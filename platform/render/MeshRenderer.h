@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -26,6 +27,20 @@ class MeshRenderer : public Component {
   glm::vec4 ColorOf(int subMesh) const;
 
   static void Reflect(content::TypeBuilder<MeshRenderer>& b);
+
+ private:
+  friend class RenderModule;
+  // The surface the renderer last found under this caster, kept while the caster stays where it
+  // was and the surfaces below it do not change.
+  struct ShadowSurface {
+    glm::vec3 from{0.0f};
+    glm::vec3 point{0.0f};
+    glm::vec3 normal{0.0f};
+    std::uint64_t stamp = 0;
+    bool found = false;
+    bool known = false;
+  };
+  ShadowSurface shadowSurface_;
 };
 
 }  // namespace platform

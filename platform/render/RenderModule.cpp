@@ -63,8 +63,11 @@ void RenderModule::DrawFrame() {
   const glm::ivec2 size = context_->size();
   const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
 
+  // One walk of the scenes finds what the frame draws.
   cameras_.clear();
-  engine_.FindObjectsOfType(cameras_);
+  meshRenderers_.clear();
+  effects_.clear();
+  engine_.FindObjectsOfTypes(cameras_, meshRenderers_, effects_);
   const Camera* camera = Camera::SelectMain(cameras_);
   const Time::State& time = engine_.time();
   const float alpha = time.fixedDeltaTime > 0.0f
@@ -96,9 +99,7 @@ void RenderModule::DrawFrame() {
   renderer_->Begin(view, environment, sunDirection, sunColor);
 
   if (camera != nullptr) {
-    meshRenderers_.clear();
-    engine_.FindObjectsOfType(meshRenderers_);
-    for (const MeshRenderer* r : meshRenderers_) {
+    for (MeshRenderer* r : meshRenderers_) {
       if (!r->isActiveAndEnabled()) continue;
       const MeshFilter* filter = r->GetComponent<MeshFilter>();
       if (filter == nullptr || filter->mesh() == nullptr) continue;
@@ -118,7 +119,7 @@ void RenderModule::DrawFrame() {
         if (2.0f * glm::max(extents.x, extents.z) > maxShadowCasterSize) continue;
         const float bottom = centre.y - extents.y;
         SurfaceHit hit;
-        const bool found = FindSurface({centre.x, bottom - 0.02f, centre.z}, hit);
+        const bool found = FindCasterSurface(*r, {centre.x, bottom - 0.02f, centre.z}, hit);
         const float surface = hit.point.y;
         // Bodies above the surface cast; the track itself, things sunk into it and flat marks
         // lying on it do not.
@@ -131,8 +132,6 @@ void RenderModule::DrawFrame() {
         }
       }
     }
-    effects_.clear();
-    engine_.FindObjectsOfType(effects_);
     for (const ParticleEffect* e : effects_) {
       if (!e->isActiveAndEnabled() || !e->IsPlaying()) continue;
       // A burst: a bright core that swells and fades over the cycle, with a ring of sparks.
@@ -167,7 +166,24 @@ void RenderModule::DrawFrame() {
 
 bool RenderModule::FindSurface(const glm::vec3& from, SurfaceHit& hit) const {
   hit = {{from.x, shadowPlaneHeight, from.z}, {0.0f, 1.0f, 0.0f}};
-  return !findShadowSurface || findShadowSurface(from, hit);
+  return !shadowSurfaces.find || shadowSurfaces.find(from, hit);
+}
+
+bool RenderModule::FindCasterSurface(MeshRenderer& caster, const glm::vec3& from,
+                                     SurfaceHit& hit) const {
+  if (!shadowSurfaces.changedBelow) return FindSurface(from, hit);
+  MeshRenderer::ShadowSurface& kept = caster.shadowSurface_;
+  const bool same = kept.known && kept.from == from;
+  // Asked before the search, so the stamp stands for the world the search sees.
+  if (shadowSurfaces.changedBelow(from, kept.stamp) || !same) {
+    kept.found = FindSurface(from, hit);
+    kept.from = from;
+    kept.point = hit.point;
+    kept.normal = hit.normal;
+    kept.known = true;
+  }
+  hit = {kept.point, kept.normal};
+  return kept.found;
 }
 
 void RenderModule::WritePng(const std::filesystem::path& path) {
@@ -175,20 +191,31 @@ void RenderModule::WritePng(const std::filesystem::path& path) {
   platform::WritePng(path, readback_);
 }
 
-std::function<bool(const glm::vec3&, SurfaceHit&)> PhysicsShadowSurface() {
+SurfaceFinder PhysicsShadowSurface() {
   // From a little above the caster's bottom, so a body resting on the track finds the road's top
   // rather than the underside of the road collider it starts in; triggers cast nothing.
-  return [](const glm::vec3& from, SurfaceHit& surface) {
+  static constexpr glm::vec3 kRise(0.0f, 0.15f, 0.0f);
+  static constexpr float kDepth = 50.0f;
+  SurfaceFinder finder;
+  finder.find = [](const glm::vec3& from, SurfaceHit& surface) {
     PhysicsWorld* world = PhysicsWorld::TryGet();
     if (world == nullptr) return true;  // the plane it was given
     RaycastHit hit;
-    if (!world->Raycast(from + glm::vec3(0.0f, 0.15f, 0.0f), {0, -1, 0}, hit, 50.0f, kAllLayers,
-                        QueryTriggers::Ignore))
+    if (!world->Raycast(from + kRise, {0, -1, 0}, hit, kDepth, kAllLayers, QueryTriggers::Ignore))
       return false;
     surface.point = hit.point;
     surface.normal = hit.normal;
     return true;
   };
+  finder.changedBelow = [](const glm::vec3& from, std::uint64_t& stamp) {
+    PhysicsWorld* world = PhysicsWorld::TryGet();
+    if (world == nullptr) return true;
+    const glm::vec3 top = from + kRise;
+    const bool changed = world->SolidsChangedSince(stamp, top - glm::vec3(0.0f, kDepth, 0.0f), top);
+    stamp = world->solidChangeCount();
+    return changed;
+  };
+  return finder;
 }
 
 void CaptureImage(Engine& engine, glm::ivec2 size, Image& out) {

@@ -24,6 +24,18 @@ struct SurfaceHit {
   glm::vec3 normal{0.0f, 1.0f, 0.0f};  // unit
 };
 
+// Where blob shadows and covering effects meet what lies below them.
+struct SurfaceFinder {
+  // Sets where the surface straight below a world point was hit and its normal and returns true,
+  // or returns false when there is none. Called for casters and covering effects each frame, so
+  // it must not allocate.
+  std::function<bool(const glm::vec3& from, SurfaceHit& hit)> find;
+  // Optional: whether what `find` answers for `from` may differ from its answer when `stamp` was
+  // taken, setting `stamp` to now. With it a caster that stands still asks `find` again only
+  // when something changed below it.
+  std::function<bool(const glm::vec3& from, std::uint64_t& stamp)> changedBelow;
+};
+
 // Draws the loaded scenes in the frame's render step: every enabled MeshRenderer with a mesh,
 // from the main camera, lit by the first DirectionalLight, under the first RenderSettings (or
 // the defaults), with blob shadows under shadow casters and glows for playing particle effects.
@@ -47,13 +59,11 @@ class RenderModule final : public EngineModule {
   // Writes the last presented frame; throws std::runtime_error when the file cannot be written.
   void WritePng(const std::filesystem::path& path);
 
-  // Finds the surface straight below a world point: sets where it was hit and its normal and
-  // returns true, or returns false when there is none. A blob shadow falls on it from the point
-  // just under a caster's bounds (none when there is no surface), and a covering effect (a
-  // particle effect with `additive` off) fades out where it meets it. Called for every caster
-  // and covering effect each frame, so it must not allocate. Unset: the surface is the plane
+  // The surface below a point: a blob shadow falls on it from the point just under a caster's
+  // bounds (none when there is no surface), and a covering effect (a particle effect with
+  // `additive` off) fades out where it meets it. Unset: the surface is the plane
   // y = shadowPlaneHeight.
-  std::function<bool(const glm::vec3& from, SurfaceHit& hit)> findShadowSurface;
+  SurfaceFinder shadowSurfaces;
   float shadowPlaneHeight = 0.0f;  // world y, metres
   // Off: the frame's render step draws nothing, and the owner calls DrawFrame when it wants a
   // picture (a run faster than the screen draws only its last frame of each screen refresh).
@@ -80,6 +90,8 @@ class RenderModule final : public EngineModule {
   std::vector<ParticleEffect*> effects_;
   // The surface under `from`, or the plane y = shadowPlaneHeight without a finder.
   bool FindSurface(const glm::vec3& from, SurfaceHit& hit) const;
+  // The same for a shadow caster, kept on it while nothing changes below it.
+  bool FindCasterSurface(MeshRenderer& caster, const glm::vec3& from, SurfaceHit& hit) const;
 
   PoseInterpolator poses_;
   Image readback_;
@@ -91,10 +103,11 @@ class RenderModule final : public EngineModule {
 // RenderModule when it has one (resizing its target), else a temporary off-screen renderer.
 // Throws GlUnavailable when no off-screen context can be made.
 void CaptureImage(Engine& engine, glm::ivec2 size, Image& out);
-// A findShadowSurface that ray casts straight down through the engine's physics world (all
-// layers, solid colliders only, from 0.15 m above the caster's bottom, up to 50 m); without a world
-// shadows stay on the plane y = shadowPlaneHeight.
-std::function<bool(const glm::vec3&, SurfaceHit&)> PhysicsShadowSurface();
+// Shadow surfaces found by ray casting straight down through the engine's physics world (all
+// layers, solid colliders only, from 0.15 m above the caster's bottom, up to 50 m), asked again
+// for a caster only when the world's solids changed in its column; without a world shadows stay
+// on the plane y = shadowPlaneHeight.
+SurfaceFinder PhysicsShadowSurface();
 
 // Draws the renderer's frame as the engine is now `count` times, each to its end (glFinish and a
 // pixel read back), and returns the median time of one in milliseconds. Both builds log it in one

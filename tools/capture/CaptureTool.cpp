@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
     if (standIns) AddStandIns(engine);
     auto& renderer = engine.AddModule<platform::RenderModule>(
         engine, std::make_unique<platform::EglOffscreenContext>(glm::ivec2(width, height)));
-    renderer.findShadowSurface = platform::PhysicsShadowSurface();
+    renderer.shadowSurfaces = platform::PhysicsShadowSurface();
     platform::CaptureFrame(engine, out, width, height);
     std::printf("wrote %s (%dx%d, game time %.2f s)\n", out.c_str(), width, height,
                 engine.time().time);

@@ -138,7 +138,7 @@ class LevelPictureTest : public ::testing::Test {
     auto context = testing::TryOffscreen(kSize, 1, whyNot);
     if (context == nullptr) return false;
     module = &world->engine.AddModule<RenderModule>(world->engine, std::move(context));
-    module->findShadowSurface = PhysicsShadowSurface();
+    module->shadowSurfaces = PhysicsShadowSurface();
     // Two steps recorded, so bodies are drawn between them.
     for (int i = 0; i < 3; ++i)
       world->Frame();

@@ -295,7 +295,7 @@ TEST_F(RenderModuleTest, AFrameAllocatesNothingOnceWarm) {
     effect.additive = additive;
     effect.Play();
   }
-  module->findShadowSurface = [](const glm::vec3& from, SurfaceHit& hit) {
+  module->shadowSurfaces.find = [](const glm::vec3& from, SurfaceHit& hit) {
     hit.point = {from.x, 0.0f, from.z};
     return true;
   };
@@ -411,7 +411,7 @@ TEST_F(RenderModuleTest, ACoveringEffectFadesIntoTheGroundWithoutAStraightEdge) 
   EXPECT_LT(testing::LongestStraightEdge(with, without, kStep), 6);
 
   // The ground it fades into is the one the finder reports, here a slope.
-  module->findShadowSurface = [](const glm::vec3& from, SurfaceHit& hit) {
+  module->shadowSurfaces.find = [](const glm::vec3& from, SurfaceHit& hit) {
     hit.point = {from.x, 0.0f, from.z};
     hit.normal = glm::normalize(glm::vec3(0.3f, 1.0f, 0.0f));
     return true;
@@ -419,7 +419,7 @@ TEST_F(RenderModuleTest, ACoveringEffectFadesIntoTheGroundWithoutAStraightEdge) 
   EXPECT_LT(testing::LongestStraightEdge(Capture(size), without, kStep), 6);
   // With no ground found under it nothing fades, and the flat floor cuts the dome off: the edge
   // the checks above look for.
-  module->findShadowSurface = [](const glm::vec3&, SurfaceHit&) { return false; };
+  module->shadowSurfaces.find = [](const glm::vec3&, SurfaceHit&) { return false; };
   EXPECT_GT(testing::LongestStraightEdge(Capture(size), without, kStep), 20);
 }
 
@@ -491,7 +491,7 @@ TEST_F(RenderModuleTest, ShadowCasterDarkensTheGroundUnderIt) {
   // A surface finder decides where the shadow lies, and that there is none over a gap.
   ball.castShadows = true;
   std::vector<glm::vec3> asked;
-  module->findShadowSurface = [&](const glm::vec3& from, SurfaceHit& hit) {
+  module->shadowSurfaces.find = [&](const glm::vec3& from, SurfaceHit& hit) {
     asked.push_back(from);
     hit.point = {from.x, 0.0f, from.z};
     return from.x < 1.0f && from.x > -1.0f;
@@ -589,10 +589,60 @@ TEST_F(RenderModuleTest, PhysicsSurfaceFinderLaysTheShadowOnWhatIsBelow) {
   ball.castShadows = true;
   EXPECT_EQ(plain.At(under.x, under.y), Capture(size).At(under.x, under.y))
       << "on the default plane the shadow is inside the platform";
-  module->findShadowSurface = PhysicsShadowSurface();
+  module->shadowSurfaces = PhysicsShadowSurface();
   const Image shaded = Capture(size);
   EXPECT_FALSE(IsRed(shaded.At(under.x, under.y)));
   EXPECT_LT(Brightness(shaded.At(under.x, under.y)) + 40, Brightness(plain.At(under.x, under.y)));
+}
+
+// A caster that stands still keeps the surface found under it: no ray while the world changes
+// only elsewhere; a change below it, or its own move, asks again.
+TEST_F(RenderModuleTest, AStillCasterCastsAgainOnlyWhenSomethingChangesBelowIt) {
+  auto& world = engine.AddModule<PhysicsWorld>();
+  module->drawEachFrame = false;  // frames step the world; the test draws
+  auto step = [&] {
+    const auto before = world.stepCount();
+    while (world.stepCount() == before)
+      engine.RunFrame();
+  };
+  camera->transform().SetPosition({0, 5, 0});
+  camera->transform().SetRotation(math::LookRotation(glm::vec3(0, -3, 6)));
+  GameObject& shelf = engine.CreateGameObject("Shelf", &scene);
+  shelf.transform().SetPosition({0, 1.5f, 6});
+  shelf.AddComponent<BoxCollider>().SetSize({4, 1, 4});
+  GameObject& post = engine.CreateGameObject("Post", &scene);
+  post.transform().SetPosition({20, 1, 20});
+  post.AddComponent<BoxCollider>();
+  auto& ball = AddShape(PrimitiveShape::Sphere, {0, 3, 6}, {1, 0, 0, 1});
+  int rays = 0;
+  SurfaceFinder finder = PhysicsShadowSurface();
+  finder.find = [&rays, find = finder.find](const glm::vec3& from, SurfaceHit& hit) {
+    ++rays;
+    return find(from, hit);
+  };
+  module->shadowSurfaces = finder;
+  step();
+  rays = 0;
+  module->DrawFrame();
+  const std::size_t withShadow = module->stats().drawCalls;
+  EXPECT_EQ(rays, 1);
+  module->DrawFrame();
+  post.transform().SetPosition({22, 1, 20});
+  step();
+  module->DrawFrame();
+  EXPECT_EQ(rays, 1) << "nothing changed below the ball";
+  EXPECT_EQ(module->stats().drawCalls, withShadow);
+
+  engine.Destroy(shelf);
+  step();
+  module->DrawFrame();
+  EXPECT_EQ(rays, 2);
+  EXPECT_EQ(module->stats().drawCalls, withShadow - 1) << "nothing below: no shadow";
+  ball.transform().SetPosition({0.5f, 3, 6});
+  module->DrawFrame();
+  EXPECT_EQ(rays, 3);
+  module->DrawFrame();
+  EXPECT_EQ(rays, 3);
 }
 
 }  // namespace
