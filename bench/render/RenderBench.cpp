@@ -173,6 +173,8 @@ BENCHMARK(BM_DrawCallsByKinds)
     ->ArgsProduct({{10, 100, 1000}, {1, 4, 16}})
     ->Unit(benchmark::kMillisecond);
 
+std::int64_t shadowRays = 0;
+
 // Level_4 ridden by the autopilot to `seconds` after its start, with an off-screen renderer of
 // 540 × 960 and `samples` a pixel added.
 std::unique_ptr<vantor::testing::GameWorld> RidingLevel(platform::RenderModule*& module,
@@ -189,14 +191,23 @@ std::unique_ptr<vantor::testing::GameWorld> RidingLevel(platform::RenderModule*&
   tarvo::Commons::Levels::LevelEvents::OnLevelStarted.Unsubscribe(world.get());
   module = &world->engine.AddModule<platform::RenderModule>(
       world->engine, std::make_unique<platform::EglOffscreenContext>(kSize, samples));
-  module->shadowSurfaces = platform::PhysicsShadowSurface();
+  // Counted, so the reports say how many shadow rays a frame still casts.
+  platform::SurfaceFinder finder = platform::PhysicsShadowSurface();
+  finder.find = [find = finder.find](const glm::vec3& from, platform::SurfaceHit& hit) {
+    ++shadowRays;
+    return find(from, hit);
+  };
+  module->shadowSurfaces = finder;
   for (int i = 0; i < 3; ++i)
     world->Frame();
   return world;
 }
 
 void ReportFrames(benchmark::State& state, const platform::RenderModule& module,
-                  const FramePairs& pairs, std::size_t allocations, std::int64_t frames) {
+                  const FramePairs& pairs, std::size_t allocations, std::int64_t frames,
+                  std::int64_t rays) {
+  state.counters["shadowRaysPerFrame"] =
+      static_cast<double>(rays) / static_cast<double>(std::max<std::int64_t>(frames, 1));
   state.counters["vsEmptyFrame"] = pairs.Ratio();
   state.counters["drawCalls"] = module.stats().drawCalls;
   state.counters["batches"] = module.stats().batches;
@@ -209,6 +220,7 @@ void ReportFrames(benchmark::State& state, const platform::RenderModule& module,
 void BM_LevelCaptureLoop(benchmark::State& state) {
   platform::RenderModule* module = nullptr;
   auto world = RidingLevel(module, 2.0, 4);
+  const std::int64_t raysBefore = shadowRays;
   FramePairs pairs(4);
   std::size_t allocations = 0;
   std::int64_t frames = 0;
@@ -221,7 +233,7 @@ void BM_LevelCaptureLoop(benchmark::State& state) {
     ++frames;
     pairs.DrawEmpty();
   }
-  ReportFrames(state, *module, pairs, allocations, frames);
+  ReportFrames(state, *module, pairs, allocations, frames, shadowRays - raysBefore);
   state.counters["results"] = static_cast<double>(world->results.size());
 }
 BENCHMARK(BM_LevelCaptureLoop)->Iterations(240)->Unit(benchmark::kMillisecond);
@@ -232,6 +244,7 @@ void BM_LevelFrame(benchmark::State& state) {
   const int samples = static_cast<int>(state.range(0));
   platform::RenderModule* module = nullptr;
   auto world = RidingLevel(module, 12.0, samples);
+  const std::int64_t raysBefore = shadowRays;
   FramePairs pairs(samples);
   std::size_t allocations = 0;
   std::int64_t frames = 0;
@@ -244,7 +257,7 @@ void BM_LevelFrame(benchmark::State& state) {
     ++frames;
     pairs.DrawEmpty();
   }
-  ReportFrames(state, *module, pairs, allocations, frames);
+  ReportFrames(state, *module, pairs, allocations, frames, shadowRays - raysBefore);
 }
 // Two seconds each: the machine's speed wanders within a run, and the ratio settles over a few
 // dozen frame pairs.

@@ -52,6 +52,10 @@ glm::mat4 PoseInterpolator::Correction(const Rigidbody& body, float alpha) const
           glm::notEqual(glm::vec4(rotation.x, rotation.y, rotation.z, rotation.w),
                         glm::vec4(e->rotation.x, e->rotation.y, e->rotation.z, e->rotation.w))))
     return glm::mat4(1.0f);
+  // Still over the last step: drawn where it is. Blending two equal poses would only add rounding,
+  // a different one each frame, and what is drawn of a body at rest would never stand still.
+  if (e->previousPosition == e->position && e->previousRotation == e->rotation)
+    return glm::mat4(1.0f);
   alpha = glm::clamp(alpha, 0.0f, 1.0f);
   const glm::vec3 p = glm::mix(e->previousPosition, e->position, alpha);
   const glm::quat q = glm::slerp(e->previousRotation, e->rotation, alpha);
