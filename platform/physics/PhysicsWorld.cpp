@@ -162,9 +162,7 @@ float PhysicsWorld::StageBottom() const {
   const btCollisionObjectArray& objects = impl_->world.getCollisionObjectArray();
   for (int i = 0; i < objects.size(); ++i) {
     const btCollisionObject& o = *objects[i];
-    if (!o.isStaticOrKinematicObject() ||
-        (o.getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0)
-      continue;
+    if (!o.isStaticOrKinematicObject() || !detail::IsSolid(o)) continue;
     btVector3 low, high;
     o.getCollisionShape()->getAabb(o.getWorldTransform(), low, high);
     bottom = std::min(bottom, low.y());

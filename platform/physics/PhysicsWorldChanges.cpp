@@ -8,10 +8,6 @@ namespace detail {
 
 namespace {
 
-bool IsSolid(const btCollisionObject& o) {
-  return (o.getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) == 0;
-}
-
 // Each log's counts start 2^40 past the last one's, further than any world logs in its life.
 std::uint64_t NextLogStart() {
   static std::atomic<std::uint64_t> logs{0};

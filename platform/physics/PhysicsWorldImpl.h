@@ -207,6 +207,11 @@ inline bool SameTransform(const btTransform& a, const btTransform& b) {
          std::abs(std::abs(a.getRotation().dot(b.getRotation())) - 1.0f) < 1e-7f;
 }
 
+// Not a trigger: something contacts, casts and falling bodies meet.
+inline bool IsSolid(const btCollisionObject& o) {
+  return (o.getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) == 0;
+}
+
 // The boxes where solid collision objects appeared, went, moved or changed shape, newest last:
 // a query whose region none of the boxes logged since it was answered would be answered alike.
 // Counts start at a number of this world's own, so a count from another world is never recent.

@@ -596,7 +596,8 @@ TEST_F(RenderModuleTest, PhysicsSurfaceFinderLaysTheShadowOnWhatIsBelow) {
 }
 
 // A caster that stands still keeps the surface found under it: no ray while the world changes
-// only elsewhere; a change below it, or its own move, asks again.
+// only elsewhere or frames fall between steps (a body at rest is drawn where it is at any
+// point between two steps); a change below it, or its own move, asks again.
 TEST_F(RenderModuleTest, AStillCasterCastsAgainOnlyWhenSomethingChangesBelowIt) {
   auto& world = engine.AddModule<PhysicsWorld>();
   module->drawEachFrame = false;  // frames step the world; the test draws
@@ -614,6 +615,7 @@ TEST_F(RenderModuleTest, AStillCasterCastsAgainOnlyWhenSomethingChangesBelowIt) 
   post.transform().SetPosition({20, 1, 20});
   post.AddComponent<BoxCollider>();
   auto& ball = AddShape(PrimitiveShape::Sphere, {0, 3, 6}, {1, 0, 0, 1});
+  ball.gameObject().AddComponent<Rigidbody>().SetKinematic(true);
   int rays = 0;
   SurfaceFinder finder = PhysicsShadowSurface();
   finder.find = [&rays, find = finder.find](const glm::vec3& from, SurfaceHit& hit) {
@@ -626,7 +628,10 @@ TEST_F(RenderModuleTest, AStillCasterCastsAgainOnlyWhenSomethingChangesBelowIt) 
   module->DrawFrame();
   const std::size_t withShadow = module->stats().drawCalls;
   EXPECT_EQ(rays, 1);
-  module->DrawFrame();
+  for (int frame = 0; frame < 4; ++frame) {
+    engine.RunFrame();
+    module->DrawFrame();
+  }
   post.transform().SetPosition({22, 1, 20});
   step();
   module->DrawFrame();
